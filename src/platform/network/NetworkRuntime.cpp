@@ -1,0 +1,287 @@
+#include "platform/network/NetworkRuntime.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <cctype>
+#include <random>
+#include <sys/stat.h>
+
+#include "platform/core/Engine.h"
+#include "platform/core/TypeRegistry.h"
+#include "platform/network/NetworkIdentity.h"
+
+namespace kelvane {
+
+namespace {
+
+net::NetVec3 ToNet(Vector3 v) { return {v.x, v.y, v.z}; }
+Vector3 FromNet(const net::NetVec3& v) { return {v.x, v.y, v.z}; }
+
+// The secret that binds this client's user id, kept in a file only its user can read.
+std::string LoadOrCreateSecret(const std::string& dir, const std::string& userId) {
+    std::string safe;
+    for (char c : userId) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    std::filesystem::path path = std::filesystem::path(dir.empty() ? "." : dir) / ("identity-" + safe + ".secret");
+    {
+        std::ifstream in(path);
+        std::string s;
+        if (in && std::getline(in, s) && s.size() >= 32) return s;
+    }
+    std::random_device rd;
+    static const char* hex = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 64; ++i) s += hex[rd() % 16];
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::filesystem::path tmp = path;
+    tmp += ".tmp";
+    mode_t old = ::umask(077);
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << s << "\n";
+    }
+    ::umask(old);
+    ::chmod(tmp.c_str(), 0600);
+    std::filesystem::rename(tmp, path, ec);
+    return s;
+}
+
+}  // namespace
+
+NetworkRuntime::NetworkRuntime(Engine& engine) : engine_(engine) { client_.AddListener(this); }
+
+NetworkRuntime::~NetworkRuntime() { client_.RemoveListener(this); }
+
+bool NetworkRuntime::Connect(const std::string& userId, const std::string& nickname) {
+    if (!transportFactory_) return false;
+    auto transport = transportFactory_();
+    if (!transport) return false;
+    std::string secret = LoadOrCreateSecret(engine_.options().saveDir, userId);
+    return client_.Connect(std::move(transport), settings_, userId, nickname, secret);
+}
+
+void NetworkRuntime::SetTemplateSource(TemplateSource source, TemplateSink sink) {
+    source_ = std::move(source);
+    sink_ = std::move(sink);
+}
+
+ValueList NetworkRuntime::ToValues(const net::VariantList& list) {
+    ValueList out;
+    out.reserve(list.size());
+    for (auto& v : list) {
+        std::visit(
+            [&](auto&& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, int32_t>) out.emplace_back(int(x));
+                else if constexpr (std::is_same_v<T, net::NetVec2>) out.emplace_back(Vector2{x.x, x.y});
+                else if constexpr (std::is_same_v<T, net::NetVec3>) out.emplace_back(Vector3{x.x, x.y, x.z});
+                else out.emplace_back(x);
+            },
+            v);
+    }
+    return out;
+}
+
+net::VariantList NetworkRuntime::ToVariants(const ValueList& list) {
+    net::VariantList out;
+    out.reserve(list.size());
+    for (auto& v : list) {
+        std::visit(
+            [&](auto&& x) {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, std::monostate>) out.emplace_back(int32_t(0));
+                else if constexpr (std::is_same_v<T, int>) out.emplace_back(int32_t(x));
+                else if constexpr (std::is_same_v<T, Vector2>) out.emplace_back(net::NetVec2{x.x, x.y});
+                else if constexpr (std::is_same_v<T, Vector3>) out.emplace_back(net::NetVec3{x.x, x.y, x.z});
+                else out.emplace_back(x);
+            },
+            v);
+    }
+    return out;
+}
+
+GameObject* NetworkRuntime::Instantiate(const std::string& templateName, Vector3 position, Vector3 rotation,
+                                        bool roomObject, const ValueList& data) {
+    uint32_t view = client_.InstantiateObject(templateName, ToNet(position), ToNet(rotation), roomObject,
+                                              ToVariants(data));
+    return view ? FindByViewId(view) : nullptr;
+}
+
+bool NetworkRuntime::Destroy(GameObject* obj) {
+    if (!obj) return false;
+    auto* id = obj->GetComponent<NetworkIdentity>();
+    if (!id || id->viewId() == 0) return false;
+    return client_.DestroyObject(id->viewId());
+}
+
+GameObject* NetworkRuntime::FindByViewId(uint32_t viewId) const {
+    auto it = byView_.find(viewId);
+    return it == byView_.end() ? nullptr : engine_.FindObject(it->second);
+}
+
+void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
+    if (byView_.count(info.viewId)) return;
+    Engine::Scope scope(engine_);
+    Vector3 pos = FromNet(info.position), rot = FromNet(info.rotation);
+    GameObject* g = source_ ? source_(info.templateName, pos, rot)
+                            : engine_.Instantiate(info.templateName, pos, rot, false);
+    if (!g) {
+        std::fprintf(stderr, "kelvane: no template %s for network object %u\n", info.templateName.c_str(),
+                     info.viewId);
+        return;
+    }
+    auto* id = g->GetComponent<NetworkIdentity>();
+    if (!id) id = g->AddComponent<NetworkIdentity>();
+    id->viewId_ = info.viewId;
+    id->owner_ = info.owner;
+    id->template_ = info.templateName;
+    id->data_ = ToValues(info.data);
+    byView_[info.viewId] = g->id();
+    g->SetActive(true);
+}
+
+void NetworkRuntime::OnObjectDestroyed(uint32_t viewId) {
+    auto it = byView_.find(viewId);
+    if (it == byView_.end()) return;
+    GameObject* g = engine_.FindObject(it->second);
+    byView_.erase(it);
+    if (!g) return;
+    if (auto* id = g->GetComponent<NetworkIdentity>()) id->viewId_ = 0;
+    Engine::Scope scope(engine_);
+    if (sink_) sink_(g);
+    else engine_.Destroy(g);
+}
+
+void NetworkRuntime::OnLeftRoom() {
+    // Copies that outlived the room (their hooks already ran) no longer have a network id.
+    for (auto& [view, objId] : byView_)
+        if (GameObject* g = engine_.FindObject(objId))
+            if (auto* id = g->GetComponent<NetworkIdentity>()) id->viewId_ = 0;
+    byView_.clear();
+}
+
+void NetworkRuntime::RunCall(GameObject& g, const std::string& name, const ValueList& args, uint32_t sender) {
+    Engine::Scope scope(engine_);
+    uint32_t previous = currentSender_;
+    currentSender_ = sender;
+    auto& comps = g.components();
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Behaviour* b = comps[i].get();
+        const TypeInfo* info = b->typeInfo();
+        if (!info) continue;
+        if (const CallHandler* h = info->FindCall(name)) (*h)(*b, args);
+    }
+    currentSender_ = previous;
+}
+
+void NetworkRuntime::SendCall(NetworkIdentity& id, const std::string& name, CallTarget target, const ValueList& args) {
+    GameObject& g = id.gameObject();
+    if (id.viewId() != 0 && client_.InRoom()) {
+        net::RpcTarget t = target == CallTarget::All         ? net::RpcTarget::All
+                           : target == CallTarget::AllBuffered ? net::RpcTarget::AllBuffered
+                                                               : net::RpcTarget::Others;
+        client_.SendRpc(id.viewId(), name, t, ToVariants(args));
+    }
+    if (target != CallTarget::Others) RunCall(g, name, args, client_.LocalActor());
+}
+
+void NetworkRuntime::OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) {
+    GameObject* g = FindByViewId(viewId);
+    if (!g) return;
+    RunCall(*g, name, ToValues(args), sender);
+}
+
+void NetworkRuntime::OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) {
+    GameObject* g = FindByViewId(viewId);
+    if (!g || !g->activeInHierarchy()) return;
+    Engine::Scope scope(engine_);
+    // One length-prefixed section per observed behaviour, in component order.
+    size_t pos = 0;
+    for (auto& c : g->components()) {
+        auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
+        if (!nb || !nb->Observed()) continue;
+        if (pos + 2 > bytes.size()) return;
+        size_t len = size_t(bytes[pos]) | size_t(bytes[pos + 1]) << 8;
+        pos += 2;
+        if (pos + len > bytes.size()) return;
+        NetworkStreamReader reader(bytes.subspan(pos, len));
+        nb->OnDeserialize(reader);
+        pos += len;
+    }
+}
+
+void NetworkRuntime::WriteStreams() {
+    std::vector<uint8_t> out;
+    for (uint32_t view : client_.ObjectIds()) {
+        if (!client_.IsMine(view)) continue;
+        GameObject* g = FindByViewId(view);
+        if (!g || !g->activeInHierarchy()) continue;
+        out.clear();
+        bool any = false;
+        for (auto& c : g->components()) {
+            auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
+            if (!nb || !nb->Observed() || !nb->enabled()) continue;
+            NetworkStreamWriter w;
+            nb->OnSerialize(w);
+            size_t len = std::min<size_t>(w.bytes().size(), 0xffff);
+            out.push_back(uint8_t(len));
+            out.push_back(uint8_t(len >> 8));
+            out.insert(out.end(), w.bytes().begin(), w.bytes().begin() + long(len));
+            any = true;
+        }
+        if (any) client_.SendStream(view, out);
+    }
+}
+
+void NetworkRuntime::NetworkReceive() { client_.DispatchIncoming(engine_.time().unscaledTime); }
+
+void NetworkRuntime::NetworkSend() {
+    double now = engine_.time().unscaledTime;
+    if (client_.InRoom() && client_.TakeSerializationTick(now)) {
+        Engine::Scope scope(engine_);
+        WriteStreams();
+    }
+    client_.SendOutgoing(now);
+}
+
+void NetworkRuntime::ObjectDestroyed(GameObject& g) {
+    auto* id = g.GetComponent<NetworkIdentity>();
+    if (id && id->viewId() != 0) byView_.erase(id->viewId());
+}
+
+// ---- identity and behaviour -----------------------------------------------------------------
+
+bool NetworkIdentity::IsMine() const {
+    if (viewId_ == 0) return true;
+    auto* rt = engine().Find<NetworkRuntime>();
+    return rt ? rt->client().IsMine(viewId_) : true;
+}
+
+void NetworkIdentity::OnDestroy() {}
+
+NetworkIdentity* NetworkBehaviour::identity() const { return gameObject().GetComponent<NetworkIdentity>(); }
+
+bool NetworkBehaviour::IsMine() const {
+    NetworkIdentity* id = identity();
+    return id ? id->IsMine() : true;
+}
+
+uint32_t NetworkBehaviour::viewId() const {
+    NetworkIdentity* id = identity();
+    return id ? id->viewId() : 0;
+}
+
+void NetworkBehaviour::CallRpc(const std::string& name, CallTarget target, ValueList args) {
+    NetworkIdentity* id = identity();
+    if (!id) {  // not a network object: a local call
+        if (target == CallTarget::Others) return;
+        for (auto& c : gameObject().components())
+            if (c->typeInfo())
+                if (const CallHandler* h = c->typeInfo()->FindCall(name)) (*h)(*c, args);
+        return;
+    }
+    engine().Get<NetworkRuntime>().SendCall(*id, name, target, args);
+}
+
+}  // namespace kelvane

@@ -1,0 +1,85 @@
+#pragma once
+// The engine's side of the realtime room service. Owns the engine's NetworkClient, services it
+// in the network phases of the frame, builds network objects through the template source hook,
+// runs replicated calls on the components that declare them, and streams observed state.
+//
+// Game components that want the service's notifications implement net::NetworkListener and add
+// themselves with client().AddListener (and remove themselves in OnDestroy).
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/core/EngineModule.h"
+#include "platform/core/Math.h"
+#include "platform/core/Value.h"
+#include "platform/net/NetworkClient.h"
+#include "platform/network/NetworkBehaviour.h"
+
+namespace kelvane {
+
+class Engine;
+class GameObject;
+
+class NetworkRuntime : public EngineModule, public net::NetworkListener {
+public:
+    explicit NetworkRuntime(Engine& engine);
+    ~NetworkRuntime() override;
+
+    net::NetworkClient& client() { return client_; }
+
+    // How this engine reaches the service: set once by the program (embedded hub or ENet).
+    using TransportFactory = std::function<std::unique_ptr<net::ClientTransport>()>;
+    void SetTransportFactory(TransportFactory f) { transportFactory_ = std::move(f); }
+    void SetAppSettings(net::AppSettings s) { settings_ = std::move(s); }
+    // Connects as userId; the secret that proves the id is kept in the engine's save folder.
+    bool Connect(const std::string& userId, const std::string& nickname);
+
+    // Builds the local copy of a network object from its template name; returns it inactive.
+    // The default instantiates the template; the game's pool replaces it.
+    using TemplateSource = std::function<GameObject*(const std::string& name, Vector3 pos, Vector3 rot)>;
+    using TemplateSink = std::function<void(GameObject*)>;
+    void SetTemplateSource(TemplateSource source, TemplateSink sink = nullptr);
+
+    // Creates a network object on every member; returns the local copy (null when not in a room
+    // or the template does not exist).
+    GameObject* Instantiate(const std::string& templateName, Vector3 position, Vector3 rotation,
+                            bool roomObject = false, const ValueList& data = {});
+    // Removes the object on every member (owner, or master for room objects, only).
+    bool Destroy(GameObject* obj);
+    GameObject* FindByViewId(uint32_t viewId) const;
+
+    void SendCall(NetworkIdentity& id, const std::string& name, CallTarget target, const ValueList& args);
+    // Member number of the sender of the replicated call being run (the local member for local runs).
+    uint32_t currentSender() const { return currentSender_; }
+
+    static ValueList ToValues(const net::VariantList& list);
+    static net::VariantList ToVariants(const ValueList& list);
+
+    // EngineModule
+    void NetworkReceive() override;
+    void NetworkSend() override;
+    void ObjectDestroyed(GameObject& g) override;
+
+    // NetworkListener
+    void OnObjectCreated(const net::NetworkObjectInfo& object) override;
+    void OnObjectDestroyed(uint32_t viewId) override;
+    void OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) override;
+    void OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) override;
+    void OnLeftRoom() override;
+
+private:
+    void RunCall(GameObject& g, const std::string& name, const ValueList& args, uint32_t sender);
+    void WriteStreams();
+
+    Engine& engine_;
+    net::NetworkClient client_;
+    net::AppSettings settings_;
+    TransportFactory transportFactory_;
+    TemplateSource source_;
+    TemplateSink sink_;
+    std::unordered_map<uint32_t, uint64_t> byView_;  // view id -> object id
+    uint32_t currentSender_ = 0;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,91 @@
+// Network objects on engines: every member builds its copy from the template, replicated calls
+// run on the components that declare them, observed state streams from the owner.
+#include <gtest/gtest.h>
+
+#include "platform/core/Reflect.h"
+#include "platform/core/TemplateLibrary.h"
+#include "platform/network/NetworkIdentity.h"
+#include "support/TestCluster.h"
+
+using namespace kelvane;
+
+namespace {
+
+struct Pinger : NetworkBehaviour {
+    std::vector<std::string> got;
+    float hp = 100;
+    bool awakeSawIdentity = false;
+    void Awake() override { awakeSawIdentity = identity() && identity()->viewId() != 0; }
+    void Ping(int n, std::string who) { got.push_back(std::to_string(n) + who); }
+    bool Observed() const override { return true; }
+    void OnSerialize(NetworkStreamWriter& w) override { w.Write(hp); }
+    void OnDeserialize(NetworkStreamReader& r) override { hp = r.ReadFloat(); }
+    static void Reflect(TypeBuilder<Pinger>& t) { t.Field("hp", &Pinger::hp).Call("Ping", &Pinger::Ping); }
+};
+
+nlohmann::json PingerTemplate() {
+    return nlohmann::json::parse(R"({"name": "Pinger", "components": [{"type": "Pinger"}]})");
+}
+
+struct NetworkRuntimeTest : ::testing::Test {
+    kelvane::testing::TestCluster cluster{2};
+    void SetUp() override {
+        Register<Pinger>("Pinger");
+        for (int i = 0; i < 2; ++i) cluster.engine(i).templates().Add("Pinger", PingerTemplate());
+        ASSERT_TRUE(cluster.ConnectAll());
+        ASSERT_TRUE(cluster.JoinSameRoom());
+    }
+};
+
+TEST_F(NetworkRuntimeTest, EveryMemberBuildsTheObjectWithItsIdentityBeforeAwake) {
+    GameObject* mine = nullptr;
+    cluster.engine(0).Run([&] { mine = cluster.net(0).Instantiate("Pinger", {1, 2, 0}, {}); });
+    ASSERT_NE(mine, nullptr);
+    auto* id = mine->GetComponent<NetworkIdentity>();
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(id->IsMine());
+    EXPECT_TRUE(mine->GetComponent<Pinger>()->awakeSawIdentity);
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(id->viewId()) != nullptr; }));
+    GameObject* theirs = cluster.net(1).FindByViewId(id->viewId());
+    EXPECT_FALSE(theirs->GetComponent<NetworkIdentity>()->IsMine());
+    EXPECT_EQ(theirs->transform().position(), Vector3(1, 2, 0));
+    EXPECT_TRUE(theirs->activeSelf());
+}
+
+TEST_F(NetworkRuntimeTest, CallsToAllRunAtOnceOnTheSenderAndLaterOnTheOthers) {
+    GameObject* mine = cluster.net(0).Instantiate("Pinger", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    Pinger* theirs = cluster.net(1).FindByViewId(view)->GetComponent<Pinger>();
+    // Any member may call through any object; the receiver runs it on its own copy.
+    theirs->CallRpc("Ping", CallTarget::All, {7, std::string("b")});
+    EXPECT_EQ(theirs->got, (std::vector<std::string>{"7b"}));
+    Pinger* own = mine->GetComponent<Pinger>();
+    own->CallRpc("Ping", CallTarget::Others, {1, std::string("a")});
+    EXPECT_TRUE(own->got.empty());
+    ASSERT_TRUE(cluster.StepUntil([&] { return own->got.size() == 1 && theirs->got.size() == 2; }));
+    EXPECT_EQ(own->got[0], "7b");
+    EXPECT_EQ(theirs->got[1], "1a");
+}
+
+TEST_F(NetworkRuntimeTest, TheOwnerStreamsObservedStateAndDestroyRemovesEveryCopy) {
+    GameObject* mine = cluster.net(0).Instantiate("Pinger", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    mine->GetComponent<Pinger>()->hp = 42;
+    Pinger* theirs = cluster.net(1).FindByViewId(view)->GetComponent<Pinger>();
+    ASSERT_TRUE(cluster.StepUntil([&] { return theirs->hp == 42; }));
+    // A non-owner's state never wins.
+    theirs->hp = 5;
+    cluster.StepSeconds(0.5);
+    EXPECT_EQ(mine->GetComponent<Pinger>()->hp, 42);
+
+    EXPECT_FALSE(cluster.net(1).Destroy(cluster.net(1).FindByViewId(view)));
+    EXPECT_TRUE(cluster.net(0).Destroy(mine));
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) == nullptr; }));
+    cluster.StepFrames(2);
+    EXPECT_EQ(cluster.engine(0).FindByName("Pinger"), nullptr);
+    EXPECT_EQ(cluster.engine(1).FindByName("Pinger"), nullptr);
+}
+
+}  // namespace
