@@ -124,7 +124,8 @@ template <class T> struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Beha
 };
 
 template <class T, class = void> struct IsReference : std::false_type {};
-template <class T> struct IsReference<T, std::void_t<decltype(FieldCodec<T>::reference)>> : std::true_type {};
+template <class T>
+struct IsReference<T, std::void_t<decltype(FieldCodec<T>::reference)>> : std::bool_constant<FieldCodec<T>::reference> {};
 
 template <class T> struct FieldCodec<std::vector<T>> {
     static constexpr bool reference = IsReference<T>::value;

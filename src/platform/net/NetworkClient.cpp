@@ -1,0 +1,700 @@
+#include "platform/net/NetworkClient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvane::net {
+
+namespace {
+
+bool ValidName(const std::string& s) { return !s.empty() && s.size() <= kMaxIdLen; }
+
+uint32_t Millis(double seconds) { return uint32_t(uint64_t(std::llround(seconds * 1000.0))); }
+
+}  // namespace
+
+NetworkClient::NetworkClient() = default;
+
+NetworkClient::~NetworkClient() {
+    if (transport_) transport_->Disconnect();
+}
+
+template <typename Msg>
+void NetworkClient::Queue(MsgType type, const Msg& m, Channel ch) {
+    (ch == Channel::Reliable ? reliable_ : unreliable_).Add(type, m);
+}
+
+void NetworkClient::SendRawForTesting(MsgType type, std::span<const uint8_t> payload, Channel channel) {
+    (channel == Channel::Reliable ? reliable_ : unreliable_).AddRaw(type, payload);
+}
+
+void NetworkClient::AddListener(NetworkListener* listener) {
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void NetworkClient::RemoveListener(NetworkListener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void NetworkClient::Notify(const std::function<void(NetworkListener&)>& hook) {
+    auto snapshot = listeners_;
+    for (NetworkListener* l : snapshot)
+        if (std::find(listeners_.begin(), listeners_.end(), l) != listeners_.end()) hook(*l);
+}
+
+void NetworkClient::RunLater() {
+    // Hooks queued while running these run in the same pass.
+    for (size_t i = 0; i < later_.size(); ++i) {
+        auto fn = std::move(later_[i]);
+        fn();
+    }
+    later_.clear();
+}
+
+// --- connection ---------------------------------------------------------------------------------
+
+bool NetworkClient::Connect(std::unique_ptr<ClientTransport> transport, AppSettings settings, std::string userId,
+                            std::string nickname, std::string secret) {
+    if (!transport || state_ != State::Disconnected) return false;
+    if (transport_) transport_->Disconnect();
+    transport_ = std::move(transport);
+    settings_ = std::move(settings);
+    userId_ = std::move(userId);
+    nickname_ = std::move(nickname);
+    secret_ = std::move(secret);
+    return Reconnect();
+}
+
+bool NetworkClient::Reconnect() {
+    if (!transport_ || state_ != State::Disconnected) return false;
+    refusedCause_ = DisconnectCause::None;
+    reliable_.Take();
+    unreliable_.Take();
+    namesOut_.clear();
+    namesIn_.clear();
+    if (!transport_->Connect()) {
+        Later([this] { Notify([](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ConnectFailed); }); });
+        return false;
+    }
+    state_ = State::Connecting;
+    return true;
+}
+
+void NetworkClient::Disconnect() {
+    if (state_ == State::Disconnected) return;
+    if (transport_) transport_->Disconnect();
+    Teardown(DisconnectCause::ClientRequest, true);
+}
+
+void NetworkClient::ClearRoom() {
+    inRoom_ = false;
+    roomName_.clear();
+    options_ = RoomOptions{};
+    localActor_ = master_ = 0;
+    players_.clear();
+    scene_.clear();
+    objects_.clear();
+    objectOrder_.clear();
+    objectOrderOf_.clear();
+    streamSeqOut_.clear();
+    streamSeqIn_.clear();
+    ++epoch_;
+}
+
+void NetworkClient::QueueRoomTeardown() {
+    if (!inRoom_) return;
+    std::vector<uint32_t> ids;
+    for (auto it = objectOrder_.rbegin(); it != objectOrder_.rend(); ++it) ids.push_back(it->second);
+    ClearRoom();
+    Later([this, ids] {
+        for (uint32_t id : ids) Notify([id](NetworkListener& l) { l.OnObjectDestroyed(id); });
+        Notify([](NetworkListener& l) { l.OnLeftRoom(); });
+    });
+}
+
+void NetworkClient::Teardown(DisconnectCause cause, bool deferHooks) {
+    QueueRoomTeardown();
+    state_ = State::Disconnected;
+    inLobby_ = false;
+    leavesPending_ = 0;
+    reliable_.Take();
+    unreliable_.Take();
+    ++epoch_;
+    Later([this, cause] { Notify([cause](NetworkListener& l) { l.OnDisconnected(cause); }); });
+    if (!deferHooks) RunLater();
+}
+
+// --- frame ----------------------------------------------------------------------------------------
+
+void NetworkClient::Service(double now) {
+    DispatchIncoming(now);
+    SendOutgoing(now);
+}
+
+void NetworkClient::DispatchIncoming(double now) {
+    if (servicing_) return;
+    servicing_ = true;
+    now_ = now;
+    RunLater();
+    if (transport_ && state_ != State::Disconnected) {
+        std::vector<TransportEvent> events;
+        transport_->Poll(now, events);
+        uint64_t connection = epoch_;
+        for (auto& ev : events) {
+            if (state_ == State::Disconnected) break;
+            switch (ev.kind) {
+                case TransportEvent::Kind::Connected: {
+                    if (state_ != State::Connecting) break;
+                    state_ = State::Authenticating;
+                    HelloMsg hello;
+                    hello.appId = settings_.appId;
+                    hello.gameVersion = settings_.gameVersion;
+                    hello.userId = userId_;
+                    hello.nickname = nickname_;
+                    hello.secret = secret_;
+                    Queue(MsgType::Hello, hello);
+                    Flush();
+                    break;
+                }
+                case TransportEvent::Kind::Data:
+                    ++stats_.datagramsReceived;
+                    stats_.bytesReceived += ev.bytes.size();
+                    HandleDatagram(ev.bytes, connection);
+                    break;
+                case TransportEvent::Kind::Disconnected: {
+                    DisconnectCause cause = refusedCause_ != DisconnectCause::None ? refusedCause_ : ev.cause;
+                    if (state_ == State::Connecting && cause == DisconnectCause::ConnectionLost)
+                        cause = DisconnectCause::ConnectFailed;
+                    Teardown(cause, true);
+                    break;
+                }
+            }
+            RunLater();
+        }
+    }
+    RunLater();
+    servicing_ = false;
+}
+
+void NetworkClient::SendOutgoing(double now) {
+    now_ = now;
+    if (state_ == State::Disconnected || !transport_) return;
+    if (state_ == State::Connected && now >= nextPing_) {
+        Queue(MsgType::Ping, PingMsg{Millis(now)});
+        nextPing_ = now + 1.0;
+    }
+    if (sendRate_ > 0 && now < nextFlush_) return;
+    if (sendRate_ > 0) nextFlush_ = std::max(nextFlush_ + 1.0 / sendRate_, now);
+    Flush();
+}
+
+void NetworkClient::Flush() {
+    if (!transport_ || state_ == State::Disconnected) return;
+    stats_.messagesSent += reliable_.MessageCount() + unreliable_.MessageCount();
+    for (auto* packer : {&reliable_, &unreliable_}) {
+        Channel ch = packer == &reliable_ ? Channel::Reliable : Channel::Unreliable;
+        for (auto& d : packer->Take()) {
+            ++stats_.datagramsSent;
+            stats_.bytesSent += d.size();
+            transport_->Send(ch, std::move(d));
+        }
+    }
+}
+
+bool NetworkClient::TakeSerializationTick(double now) {
+    if (serializationRate_ <= 0) return true;
+    if (now < nextSerialize_) return false;
+    double step = 1.0 / serializationRate_;
+    nextSerialize_ += step;
+    if (nextSerialize_ <= now) nextSerialize_ = now + step;
+    return true;
+}
+
+// --- incoming -------------------------------------------------------------------------------------
+
+void NetworkClient::HandleDatagram(std::span<const uint8_t> bytes, uint64_t) {
+    bool bad = false;
+    bool framed = ForEachMessage(bytes, bytes.size(), [&](MsgType type, WireReader& r) {
+        if (state_ == State::Disconnected) return false;  // a hook closed the connection
+        ++stats_.messagesReceived;
+        if (!HandleMessage(type, r)) {
+            bad = true;
+            return false;
+        }
+        return state_ != State::Disconnected;
+    });
+    if (!framed || bad) ++stats_.badDatagrams;
+}
+
+// Returns false when the message did not decode; it is then ignored with the rest of its datagram.
+bool NetworkClient::HandleMessage(MsgType type, WireReader& r) {
+    // Messages about a room arrive until the service has answered every LeaveRoom; until then
+    // they belong to a room this client has already left.
+    bool roomLive = inRoom_ && leavesPending_ == 0;
+    switch (type) {
+        case MsgType::Welcome: {
+            EmptyMsg m;
+            if (!Decode(r, m)) return false;
+            if (state_ != State::Authenticating) return true;
+            state_ = State::Connected;
+            nextPing_ = now_;
+            Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
+            return true;
+        }
+        case MsgType::Refused: {
+            RefusedMsg m;
+            if (!Decode(r, m)) return false;
+            refusedCause_ = m.cause;
+            return true;
+        }
+        case MsgType::JoinedLobby: {
+            EmptyMsg m;
+            if (!Decode(r, m)) return false;
+            if (inRoom_ || leavesPending_ > 0) return true;
+            inLobby_ = true;
+            Notify([](NetworkListener& l) { l.OnJoinedLobby(); });
+            return true;
+        }
+        case MsgType::JoinFailed: {
+            JoinFailedMsg m;
+            if (!Decode(r, m)) return false;
+            if (leavesPending_ > 0) return true;
+            JoinError e = m.error;
+            switch (m.op) {
+                case JoinOp::Random: Notify([e](NetworkListener& l) { l.OnJoinRandomFailed(e); }); break;
+                case JoinOp::Create: Notify([e](NetworkListener& l) { l.OnCreateRoomFailed(e); }); break;
+                default: Notify([e](NetworkListener& l) { l.OnJoinRoomFailed(e); }); break;
+            }
+            return true;
+        }
+        case MsgType::RoomJoined: {
+            RoomJoinedMsg m;
+            if (!Decode(r, m)) return false;
+            if (leavesPending_ > 0 || inRoom_) return true;
+            ClearRoom();
+            inRoom_ = true;
+            inLobby_ = false;
+            roomName_ = m.name;
+            options_ = m.options;
+            localActor_ = m.localActor;
+            master_ = m.master;
+            nextViewIndex_ = 1;
+            for (auto& rec : m.players) {
+                PlayerInfo p;
+                p.actor = rec.actor;
+                p.userId = rec.userId;
+                p.nickname = rec.nickname;
+                p.properties = rec.props;
+                p.isLocal = rec.actor == localActor_;
+                if (p.isLocal) {
+                    // Properties set while the join was on its way still need to reach the room.
+                    PropertyMap missing;
+                    for (auto& [k, v] : localProps_) {
+                        auto known = rec.props.find(k);
+                        if (known == rec.props.end() || !(known->second == v)) missing[k] = v;
+                    }
+                    if (!missing.empty()) Queue(MsgType::SetProperties, PropertiesMsg{0, missing});
+                    p.userId = userId_;
+                    p.properties = localProps_;
+                }
+                players_[p.actor] = std::move(p);
+            }
+            Notify([](NetworkListener& l) { l.OnJoinedRoom(); });
+            return true;
+        }
+        case MsgType::LeftRoom: {
+            EmptyMsg m;
+            if (!Decode(r, m)) return false;
+            if (leavesPending_ > 0) --leavesPending_;
+            return true;
+        }
+        case MsgType::PlayerEntered: {
+            PlayerRecord rec;
+            if (!Decode(r, rec) || !r.AtEnd()) return false;
+            if (!roomLive || rec.actor == localActor_) return true;
+            PlayerInfo p;
+            p.actor = rec.actor;
+            p.userId = rec.userId;
+            p.nickname = rec.nickname;
+            p.properties = rec.props;
+            players_[p.actor] = p;
+            Notify([&p](NetworkListener& l) { l.OnPlayerEntered(p); });
+            return true;
+        }
+        case MsgType::PlayerLeft: {
+            PlayerLeftMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive) return true;
+            auto it = players_.find(m.actor);
+            if (it == players_.end()) return true;
+            PlayerInfo gone = std::move(it->second);
+            players_.erase(it);
+            if (!options_.cleanupOnLeave)
+                for (auto& [id, o] : objects_)
+                    if (o.owner == m.actor) o.owner = 0;
+            uint32_t oldMaster = master_;
+            if (players_.count(m.master)) master_ = m.master;
+            Notify([&gone](NetworkListener& l) { l.OnPlayerLeft(gone); });
+            if (master_ != oldMaster && inRoom_) {
+                uint32_t now = master_;
+                Notify([now](NetworkListener& l) { l.OnMasterSwitched(now); });
+            }
+            return true;
+        }
+        case MsgType::MasterSwitched: {
+            ActorMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive || !players_.count(m.actor) || m.actor == master_) return true;
+            master_ = m.actor;
+            Notify([&m](NetworkListener& l) { l.OnMasterSwitched(m.actor); });
+            return true;
+        }
+        case MsgType::RoomFlags: {
+            RoomFlagsMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive) return true;
+            options_.open = m.open;
+            options_.visible = m.visible;
+            Notify([&m](NetworkListener& l) { l.OnRoomFlagsChanged(m.open, m.visible); });
+            return true;
+        }
+        case MsgType::PropertiesChanged: {
+            PropertiesMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive) return true;
+            auto it = players_.find(m.actor);
+            if (it == players_.end() || it->second.isLocal) return true;
+            for (auto& [k, v] : m.props) it->second.properties[k] = v;
+            Notify([&m](NetworkListener& l) { l.OnPlayerPropertiesChanged(m.actor, m.props); });
+            return true;
+        }
+        case MsgType::FriendList: {
+            FriendListMsg m;
+            if (!Decode(r, m)) return false;
+            Notify([&m](NetworkListener& l) { l.OnFriendListUpdate(m.friends); });
+            return true;
+        }
+        case MsgType::SceneLoad: {
+            SceneMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive) return true;
+            scene_ = m.name;
+            Notify([&m](NetworkListener& l) { l.OnLoadScene(m.name); });
+            return true;
+        }
+        case MsgType::ObjectCreated: {
+            ObjectCreatedMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive || objects_.count(m.viewId)) return true;
+            NetworkObjectInfo o;
+            o.viewId = m.viewId;
+            o.templateName = std::move(m.templateName);
+            o.owner = m.owner;
+            o.position = m.position;
+            o.rotation = m.rotation;
+            o.data = std::move(m.data);
+            uint64_t order = nextObjectOrder_++;
+            objectOrder_[order] = o.viewId;
+            objectOrderOf_[o.viewId] = order;
+            auto& stored = objects_[o.viewId] = std::move(o);
+            NetworkObjectInfo copy = stored;  // the hook may destroy it
+            Notify([&copy](NetworkListener& l) { l.OnObjectCreated(copy); });
+            return true;
+        }
+        case MsgType::ObjectDestroyed: {
+            ViewMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive || !objects_.count(m.viewId)) return true;
+            objects_.erase(m.viewId);
+            objectOrder_.erase(objectOrderOf_[m.viewId]);
+            objectOrderOf_.erase(m.viewId);
+            streamSeqIn_.erase(m.viewId);
+            streamSeqOut_.erase(m.viewId);
+            Notify([&m](NetworkListener& l) { l.OnObjectDestroyed(m.viewId); });
+            return true;
+        }
+        case MsgType::NameDef: {
+            NameDefMsg m;
+            if (!Decode(r, m)) return false;
+            if (m.id != namesIn_.size() + 1) return false;
+            namesIn_.emplace(m.id, std::move(m.name));
+            return true;
+        }
+        case MsgType::RpcFrom: {
+            RpcFromMsg m;
+            if (!Decode(r, m)) return false;
+            auto name = namesIn_.find(m.nameId);
+            if (name == namesIn_.end()) return false;
+            if (!roomLive || !objects_.count(m.viewId)) return true;
+            std::string callName = name->second;
+            Notify([&](NetworkListener& l) { l.OnRpc(m.viewId, m.sender, callName, m.args); });
+            return true;
+        }
+        case MsgType::StreamFrom: {
+            StreamFromMsg m;
+            if (!Decode(r, m)) return false;
+            if (!roomLive || !objects_.count(m.viewId)) return true;
+            uint32_t& last = streamSeqIn_[m.viewId];
+            if (m.seq <= last) {
+                ++stats_.staleStreamsDropped;
+                return true;
+            }
+            last = m.seq;
+            Notify([&m](NetworkListener& l) { l.OnStream(m.viewId, m.sender, m.bytes); });
+            return true;
+        }
+        case MsgType::Pong: {
+            PingMsg m;
+            if (!Decode(r, m)) return false;
+            double sample = double(uint32_t(Millis(now_) - m.timeMs)) / 1000.0;
+            if (sample > 60) return true;
+            stats_.roundTripTime = stats_.roundTripTime < 0 ? sample : 0.875 * stats_.roundTripTime + 0.125 * sample;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// --- rooms ----------------------------------------------------------------------------------------
+
+bool NetworkClient::JoinLobby() {
+    if (!IsConnected() || inRoom_) return false;
+    Queue(MsgType::JoinLobby, EmptyMsg{});
+    return true;
+}
+
+bool NetworkClient::JoinRandomRoom() {
+    if (!IsConnected() || inRoom_) return false;
+    Queue(MsgType::JoinRandom, JoinRandomMsg{nickname_, localProps_});
+    return true;
+}
+
+bool NetworkClient::JoinRoom(const std::string& name) {
+    if (!IsConnected() || inRoom_ || !ValidName(name)) return false;
+    JoinRoomMsg m;
+    m.name = name;
+    m.nickname = nickname_;
+    m.props = localProps_;
+    Queue(MsgType::JoinRoom, m);
+    return true;
+}
+
+bool NetworkClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+    if (!IsConnected() || inRoom_ || !ValidName(name)) return false;
+    JoinRoomMsg m;
+    m.name = name;
+    m.createIfAbsent = true;
+    m.options = options;
+    m.nickname = nickname_;
+    m.props = localProps_;
+    Queue(MsgType::JoinRoom, m);
+    return true;
+}
+
+bool NetworkClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+    if (!IsConnected() || inRoom_ || name.size() > kMaxIdLen) return false;
+    Queue(MsgType::CreateRoom, CreateRoomMsg{name, options, nickname_, localProps_});
+    return true;
+}
+
+bool NetworkClient::LeaveRoom() {
+    if (!InRoom()) return false;
+    Queue(MsgType::LeaveRoom, EmptyMsg{});
+    ++leavesPending_;
+    QueueRoomTeardown();
+    Later([this] {
+        if (IsConnected()) Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
+    });
+    return true;
+}
+
+std::vector<PlayerInfo> NetworkClient::Players() const {
+    std::vector<PlayerInfo> out;
+    if (!InRoom()) return out;
+    for (auto& [actor, p] : players_) out.push_back(p);
+    return out;
+}
+
+const PlayerInfo* NetworkClient::FindPlayer(uint32_t actor) const {
+    if (!InRoom()) return nullptr;
+    auto it = players_.find(actor);
+    return it == players_.end() ? nullptr : &it->second;
+}
+
+uint32_t NetworkClient::NextPlayerAfter(uint32_t actor) const {
+    if (!InRoom() || players_.size() < 2) return 0;
+    auto it = players_.upper_bound(actor);
+    if (it == players_.end()) it = players_.begin();
+    return it->first == actor ? 0 : it->first;
+}
+
+bool NetworkClient::SetMasterClient(uint32_t actor) {
+    if (!IsMasterClient() || !players_.count(actor)) return false;
+    Queue(MsgType::SetMaster, ActorMsg{actor});
+    return true;
+}
+
+bool NetworkClient::SetRoomOpen(bool open) {
+    if (!IsMasterClient()) return false;
+    options_.open = open;
+    Queue(MsgType::SetRoomFlags, RoomFlagsMsg{options_.open, options_.visible});
+    return true;
+}
+
+bool NetworkClient::SetRoomVisible(bool visible) {
+    if (!IsMasterClient()) return false;
+    options_.visible = visible;
+    Queue(MsgType::SetRoomFlags, RoomFlagsMsg{options_.open, options_.visible});
+    return true;
+}
+
+bool NetworkClient::SetLocalPlayerProperties(const PropertyMap& changes) {
+    if (!IsValidPropertyMap(changes)) return false;
+    PropertyMap merged = localProps_;
+    for (auto& [k, v] : changes) merged[k] = v;
+    if (merged.size() > kMaxPropertyCount) return false;
+    localProps_ = std::move(merged);
+    if (!InRoom() || changes.empty()) return true;
+    players_[localActor_].properties = localProps_;
+    Queue(MsgType::SetProperties, PropertiesMsg{0, changes});
+    uint32_t actor = localActor_;
+    uint64_t room = epoch_;
+    Later([this, actor, changes, room] {
+        if (epoch_ == room && InRoom()) Notify([&](NetworkListener& l) { l.OnPlayerPropertiesChanged(actor, changes); });
+    });
+    return true;
+}
+
+bool NetworkClient::FindFriends(const std::vector<std::string>& userIds) {
+    if (!IsConnected() || userIds.size() > kMaxFriendQuery) return false;
+    for (auto& id : userIds)
+        if (id.size() > kMaxIdLen) return false;
+    Queue(MsgType::FindFriends, FindFriendsMsg{userIds});
+    return true;
+}
+
+bool NetworkClient::LoadScene(const std::string& name) {
+    if (!IsMasterClient() || name.empty() || name.size() > kMaxSceneLen) return false;
+    scene_ = name;
+    Queue(MsgType::LoadScene, SceneMsg{name});
+    uint64_t room = epoch_;
+    Later([this, name, room] {
+        if (epoch_ == room && InRoom()) Notify([&](NetworkListener& l) { l.OnLoadScene(name); });
+    });
+    return true;
+}
+
+// --- objects --------------------------------------------------------------------------------------
+
+uint32_t NetworkClient::InstantiateObject(const std::string& templateName, const NetVec3& position,
+                                          const NetVec3& rotation, bool roomObject, const VariantList& data) {
+    if (!InRoom() || !ValidName(templateName) || data.size() > kMaxVariantCount) return 0;
+    if (roomObject && !IsMasterClient()) return 0;
+    uint32_t viewId = 0;
+    for (uint32_t tries = 1; tries < kViewIdsPerActor; ++tries) {
+        uint32_t candidate = localActor_ * kViewIdsPerActor + nextViewIndex_;
+        nextViewIndex_ = nextViewIndex_ + 1 >= kViewIdsPerActor ? 1 : nextViewIndex_ + 1;
+        if (!objects_.count(candidate)) {
+            viewId = candidate;
+            break;
+        }
+    }
+    if (viewId == 0) return 0;
+    InstantiateMsg m;
+    m.viewId = viewId;
+    m.templateName = templateName;
+    m.roomObject = roomObject;
+    m.position = position;
+    m.rotation = rotation;
+    m.data = data;
+    Queue(MsgType::Instantiate, m);
+
+    NetworkObjectInfo o;
+    o.viewId = viewId;
+    o.templateName = templateName;
+    o.owner = roomObject ? 0 : localActor_;
+    o.position = position;
+    o.rotation = rotation;
+    o.data = data;
+    uint64_t order = nextObjectOrder_++;
+    objectOrder_[order] = viewId;
+    objectOrderOf_[viewId] = order;
+    objects_[viewId] = o;
+    Notify([&o](NetworkListener& l) { l.OnObjectCreated(o); });
+    return viewId;
+}
+
+bool NetworkClient::DestroyObject(uint32_t viewId) {
+    if (!IsMine(viewId)) return false;
+    Queue(MsgType::Destroy, ViewMsg{viewId});
+    objects_.erase(viewId);
+    objectOrder_.erase(objectOrderOf_[viewId]);
+    objectOrderOf_.erase(viewId);
+    streamSeqIn_.erase(viewId);
+    streamSeqOut_.erase(viewId);
+    Notify([viewId](NetworkListener& l) { l.OnObjectDestroyed(viewId); });
+    return true;
+}
+
+uint32_t NetworkClient::NameId(const std::string& name) {
+    auto it = namesOut_.find(name);
+    if (it != namesOut_.end()) return it->second;
+    if (namesOut_.size() >= kMaxNameIds) return 0;
+    uint32_t id = uint32_t(namesOut_.size() + 1);
+    namesOut_.emplace(name, id);
+    Queue(MsgType::NameDef, NameDefMsg{id, name});
+    return id;
+}
+
+bool NetworkClient::SendRpc(uint32_t viewId, const std::string& name, RpcTarget target, const VariantList& args) {
+    if (!InRoom() || !objects_.count(viewId) || !ValidName(name) || args.size() > kMaxVariantCount) return false;
+    for (auto& a : args)
+        if (auto* s = std::get_if<std::string>(&a); s && s->size() > kMaxVariantString) return false;
+    uint32_t id = NameId(name);
+    if (id == 0) return false;
+    RpcMsg m;
+    m.viewId = viewId;
+    m.nameId = id;
+    m.target = target;
+    m.args = args;
+    Queue(MsgType::Rpc, m);
+    return true;
+}
+
+bool NetworkClient::SendStream(uint32_t viewId, std::span<const uint8_t> bytes) {
+    if (!IsMine(viewId) || bytes.size() > kMaxStreamBytes) return false;
+    StreamMsg m;
+    m.viewId = viewId;
+    m.seq = ++streamSeqOut_[viewId];
+    m.bytes.assign(bytes.begin(), bytes.end());
+    Queue(MsgType::Stream, m, Channel::Unreliable);
+    return true;
+}
+
+const NetworkObjectInfo* NetworkClient::FindObject(uint32_t viewId) const {
+    if (!InRoom()) return nullptr;
+    auto it = objects_.find(viewId);
+    return it == objects_.end() ? nullptr : &it->second;
+}
+
+std::optional<uint32_t> NetworkClient::OwnerOf(uint32_t viewId) const {
+    const NetworkObjectInfo* o = FindObject(viewId);
+    if (!o) return std::nullopt;
+    return o->owner;
+}
+
+bool NetworkClient::IsMine(uint32_t viewId) const {
+    const NetworkObjectInfo* o = FindObject(viewId);
+    return o && (o->owner == localActor_ || (o->owner == 0 && IsMasterClient()));
+}
+
+std::vector<uint32_t> NetworkClient::ObjectIds() const {
+    std::vector<uint32_t> ids;
+    if (!InRoom()) return ids;
+    for (auto& [order, id] : objectOrder_) ids.push_back(id);
+    return ids;
+}
+
+}  // namespace kelvane::net

@@ -1,0 +1,65 @@
+#pragma once
+// The two seams between the room protocol and a network: the client's transport, and the server
+// core that every server-side transport feeds.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/net/Protocol.h"
+
+namespace kelvane::net {
+
+struct TransportEvent {
+    enum class Kind : uint8_t { Connected, Data, Disconnected };
+    Kind kind = Kind::Data;
+    Channel channel = Channel::Reliable;
+    std::vector<uint8_t> bytes;                              // Data only
+    DisconnectCause cause = DisconnectCause::ConnectionLost;  // Disconnected only
+};
+
+// A client's connection to one room service. Single-threaded: every call comes from the thread
+// that services the client. Reliable datagrams arrive in order and exactly once; unreliable ones
+// may be lost, duplicated by nothing, and reordered.
+class ClientTransport {
+public:
+    virtual ~ClientTransport() = default;
+    // Starts connecting; a Connected or Disconnected event follows from Poll. False if the
+    // attempt could not even start.
+    virtual bool Connect() = 0;
+    // Queues one datagram; sent no later than the next Poll.
+    virtual void Send(Channel channel, std::vector<uint8_t> datagram) = 0;
+    // Sends what is queued and appends what has arrived by `now` (seconds) to events.
+    virtual void Poll(double now, std::vector<TransportEvent>& events) = 0;
+    // Closes the connection at once; no event follows.
+    virtual void Disconnect() = 0;
+};
+
+using PeerId = uint32_t;
+
+// Where a server core's output goes: implemented by each server-side transport.
+class PeerSink {
+public:
+    virtual ~PeerSink() = default;
+    virtual void SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) = 0;
+    // Closes the peer's connection after what was sent to it so far; the core will not hear of
+    // the peer again (no OnDisconnect follows).
+    virtual void DropPeer(PeerId peer, DisconnectCause cause) = 0;
+};
+
+// A transport-agnostic service core. The transport calls these from one thread; `now` is in
+// seconds on any monotonic clock (simulated in tests). Output goes to the attached sink,
+// during these calls or at Flush.
+class ServerCore {
+public:
+    virtual ~ServerCore() = default;
+    virtual void AttachSink(PeerSink* sink) = 0;
+    virtual void OnConnect(PeerId peer, double now) = 0;
+    virtual void OnData(PeerId peer, std::span<const uint8_t> datagram, Channel channel, double now) = 0;
+    virtual void OnDisconnect(PeerId peer) = 0;
+    // Timers (e.g. peers that never introduce themselves), then Flush.
+    virtual void Update(double now) = 0;
+    // Packs and hands queued output to the sink. Call after each batch of input.
+    virtual void Flush() = 0;
+};
+
+}  // namespace kelvane::net

@@ -1,0 +1,712 @@
+#include "server/room/RoomService.h"
+
+#include <algorithm>
+#include <string>
+
+namespace kelvane::server {
+
+using namespace kelvane::net;
+
+struct RoomService::Member {
+    PeerId peer = 0;
+    uint32_t actor = 0;
+    PropertyMap props;
+};
+
+struct RoomService::Object {
+    ObjectCreatedMsg created;  // template, owner, pose and data as announced
+    uint64_t order = 0;
+    uint32_t lastWriter = 0;     // actor whose stream was forwarded last
+    uint32_t lastWriterSeq = 0;  // that writer's newest sequence number
+    uint32_t outSeq = 0;         // sequence numbers stamped on forwarded streams
+};
+
+struct RoomService::Room {
+    std::string name;
+    RoomOptions options;
+    uint64_t seq = 0;
+    uint32_t nextActor = 1;
+    uint32_t master = 0;
+    std::map<uint32_t, Member> members;  // by actor
+    std::string scene;
+    std::unordered_map<uint32_t, Object> objects;
+    std::map<uint64_t, uint32_t> objectOrder;  // creation order -> view id
+    struct Buffered {
+        uint32_t viewId;
+        std::string name;
+        uint32_t sender;
+        std::vector<uint8_t> args;  // encoded argument list
+    };
+    std::map<uint64_t, Buffered> buffered;                              // in send order
+    std::map<std::pair<uint32_t, std::string>, uint64_t> bufferedIndex;  // newest per object and name
+    uint64_t nextOrder = 1;
+
+    uint8_t MaxPlayers() const { return options.maxPlayers; }
+    bool CanControl(const Object& o, uint32_t actor) const {
+        return o.created.owner == actor || (o.created.owner == 0 && actor == master);
+    }
+};
+
+struct RoomService::Peer {
+    PeerId id = 0;
+    double connectedAt = 0;
+    bool authenticated = false;
+    bool dropped = false;
+    bool dirty = false;
+    std::string userId, nickname;
+    bool inLobby = false;
+    std::string room;  // empty when in no room
+    uint32_t actor = 0;
+    double tokens = 0, lastRefill = 0;
+    int bad = 0;
+    std::unordered_map<uint32_t, std::string> namesIn;
+    std::unordered_map<std::string, uint32_t> namesOut;
+    DatagramPacker reliable, unreliable;
+    Peer(size_t pack) : reliable(pack), unreliable(pack) {}
+};
+
+namespace {
+
+bool ValidIdText(const std::string& s, size_t maxLen) {
+    if (s.empty() || s.size() > maxLen) return false;
+    for (unsigned char c : s)
+        if (c <= 0x20 || c >= 0x7F) return false;
+    return true;
+}
+
+bool ValidText(const std::string& s, size_t maxLen) {
+    if (s.size() > maxLen) return false;
+    for (unsigned char c : s)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+uint32_t ActorOfView(uint32_t viewId) { return viewId / kViewIdsPerActor; }
+
+}  // namespace
+
+RoomService::RoomService(RoomServiceConfig config, IdentityRegistry* identities)
+    : config_(std::move(config)), identities_(identities) {
+    if (!identities_) {
+        ownIdentities_ = std::make_unique<IdentityRegistry>();
+        identities_ = ownIdentities_.get();
+    }
+    if (config_.maxMembersPerRoom == 0) config_.maxMembersPerRoom = 1;
+}
+
+RoomService::~RoomService() = default;
+
+size_t RoomService::PeerCount() const { return peers_.size(); }
+
+RoomService::Peer* RoomService::FindPeer(PeerId id) {
+    auto it = peers_.find(id);
+    return it == peers_.end() || it->second->dropped ? nullptr : it->second.get();
+}
+
+template <typename Msg>
+void RoomService::Send(Peer& p, MsgType type, const Msg& m, Channel ch) {
+    if (p.dropped) return;
+    (ch == Channel::Reliable ? p.reliable : p.unreliable).Add(type, m);
+    if (!p.dirty) {
+        p.dirty = true;
+        dirty_.push_back(p.id);
+    }
+}
+
+template <typename Msg>
+void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclude, Channel ch) {
+    for (auto& [actor, member] : room.members) {
+        if (member.peer == exclude) continue;
+        if (Peer* to = FindPeer(member.peer)) Send(*to, type, m, ch);
+    }
+}
+
+void RoomService::Refuse(uint64_t& counter, const Peer& p, std::string_view what) {
+    ++counter;
+    if (log) log("refused " + std::string(what) + " from peer " + std::to_string(p.id) + " (actor " +
+                 std::to_string(p.actor) + ")");
+}
+
+void RoomService::OnConnect(PeerId id, double now) {
+    auto p = std::make_unique<Peer>(config_.packDatagramBytes);
+    p->id = id;
+    p->connectedAt = now;
+    p->tokens = config_.messageBurst;
+    p->lastRefill = now;
+    peers_[id] = std::move(p);
+}
+
+void RoomService::OnDisconnect(PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    Peer& p = *it->second;
+    if (!p.dropped) {
+        RemoveMember(p);
+        if (p.authenticated) --authenticated_;
+    }
+    peers_.erase(it);
+    // A peer may still be listed as dirty; Flush skips peers it cannot find.
+}
+
+void RoomService::Drop(Peer& p, DisconnectCause cause) {
+    if (p.dropped) return;
+    Send(p, MsgType::Refused, RefusedMsg{cause});
+    // Hand over what is queued (ending with the cause) before the connection closes.
+    auto send = [&](DatagramPacker& packer, Channel ch) {
+        for (auto& d : packer.Take()) {
+            ++stats_.datagramsOut;
+            stats_.bytesOut += d.size();
+            if (sink_) sink_->SendToPeer(p.id, ch, std::move(d));
+        }
+    };
+    send(p.unreliable, Channel::Unreliable);
+    send(p.reliable, Channel::Reliable);
+    RemoveMember(p);
+    if (p.authenticated) --authenticated_;
+    p.dropped = true;
+    ++stats_.droppedPeers;
+    if (log) log("dropped peer " + std::to_string(p.id) + ": " + ToString(cause));
+    if (sink_) sink_->DropPeer(p.id, cause);
+    dropped_.push_back(p.id);
+}
+
+void RoomService::ReapDropped() {
+    for (PeerId id : dropped_) peers_.erase(id);
+    dropped_.clear();
+}
+
+void RoomService::OnData(PeerId id, std::span<const uint8_t> datagram, Channel channel, double now) {
+    Peer* p = FindPeer(id);
+    if (!p) return;
+    ++stats_.datagramsIn;
+    stats_.bytesIn += datagram.size();
+    if (datagram.size() > config_.maxDatagramBytes) {
+        Drop(*p, DisconnectCause::MessageTooLarge);
+        ReapDropped();
+        return;
+    }
+    p->tokens = std::min(config_.messageBurst, p->tokens + (now - p->lastRefill) * config_.maxMessagesPerSecond);
+    p->lastRefill = now;
+    bool malformed = false;
+    bool framed = ForEachMessage(datagram, config_.maxDatagramBytes, [&](MsgType type, WireReader& r) {
+        ++stats_.messagesIn;
+        if (r.Remaining() > config_.maxMessageBytes) {
+            Drop(*p, DisconnectCause::MessageTooLarge);
+            return false;
+        }
+        p->tokens -= 1;
+        if (p->tokens < 0) {
+            Drop(*p, DisconnectCause::RateLimit);
+            return false;
+        }
+        if (!HandleMessage(*p, type, r, channel)) {
+            malformed = true;
+            return false;
+        }
+        return !p->dropped;
+    });
+    // What came before a fault has been applied; the rest of the datagram is ignored.
+    if (!p->dropped && (!framed || malformed)) {
+        ++stats_.badDatagrams;
+        if (++p->bad > config_.maxBadDatagrams) Drop(*p, DisconnectCause::BadPackets);
+    }
+    ReapDropped();
+}
+
+void RoomService::Update(double now) {
+    for (auto& [id, p] : peers_) {
+        if (!p->dropped && !p->authenticated && now - p->connectedAt > config_.helloTimeout)
+            Drop(*p, DisconnectCause::HelloTimeout);
+    }
+    ReapDropped();
+    Flush();
+}
+
+void RoomService::Flush() {
+    for (PeerId id : dirty_) {
+        Peer* p = FindPeer(id);
+        if (!p) continue;
+        p->dirty = false;
+        stats_.messagesOut += p->reliable.MessageCount() + p->unreliable.MessageCount();
+        for (auto* packer : {&p->reliable, &p->unreliable}) {
+            Channel ch = packer == &p->reliable ? Channel::Reliable : Channel::Unreliable;
+            for (auto& d : packer->Take()) {
+                ++stats_.datagramsOut;
+                stats_.bytesOut += d.size();
+                if (sink_) sink_->SendToPeer(id, ch, std::move(d));
+            }
+        }
+    }
+    dirty_.clear();
+}
+
+void RoomService::Shutdown() {
+    for (auto& [id, p] : peers_)
+        if (!p->dropped) Drop(*p, DisconnectCause::ServerShutdown);
+    ReapDropped();
+}
+
+RoomService::Room* RoomService::RoomOf(const Peer& p) {
+    if (p.room.empty()) return nullptr;
+    auto it = rooms_.find(p.room);
+    return it == rooms_.end() ? nullptr : it->second.get();
+}
+
+RoomService::Member* RoomService::MemberOf(const Peer& p) {
+    Room* room = RoomOf(p);
+    if (!room) return nullptr;
+    auto it = room->members.find(p.actor);
+    return it == room->members.end() ? nullptr : &it->second;
+}
+
+// Returns false when the payload did not decode (the datagram then counts as bad) or the peer
+// was dropped.
+bool RoomService::HandleMessage(Peer& p, MsgType type, WireReader& r, Channel channel) {
+    if (!p.authenticated) {
+        if (type != MsgType::Hello || channel != Channel::Reliable) return false;
+        return HandleHello(p, r);
+    }
+    // Only streams may travel unreliably.
+    if (channel == Channel::Unreliable && type != MsgType::Stream) return false;
+    switch (type) {
+        case MsgType::JoinLobby:
+            if (!r.AtEnd()) return false;
+            if (p.room.empty()) {
+                p.inLobby = true;
+                Send(p, MsgType::JoinedLobby, EmptyMsg{});
+            } else {
+                Refuse(stats_.refusedRoomOp, p, "lobby join while in a room");
+            }
+            return true;
+        case MsgType::CreateRoom: {
+            CreateRoomMsg m;
+            if (!Decode(r, m)) return false;
+            HandleJoin(p, JoinOp::Create, m.name, m.options, m.nickname, std::move(m.props));
+            return true;
+        }
+        case MsgType::JoinRoom: {
+            JoinRoomMsg m;
+            if (!Decode(r, m)) return false;
+            HandleJoin(p, m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, m.name, m.options,
+                       m.nickname, std::move(m.props));
+            return true;
+        }
+        case MsgType::JoinRandom: {
+            JoinRandomMsg m;
+            if (!Decode(r, m)) return false;
+            HandleJoin(p, JoinOp::Random, {}, {}, m.nickname, std::move(m.props));
+            return true;
+        }
+        case MsgType::LeaveRoom:
+            if (!r.AtEnd()) return false;
+            RemoveMember(p);
+            Send(p, MsgType::LeftRoom, EmptyMsg{});
+            return true;
+        case MsgType::SetMaster: {
+            ActorMsg m;
+            if (!Decode(r, m)) return false;
+            Room* room = RoomOf(p);
+            if (!room || room->master != p.actor || !room->members.count(m.actor)) {
+                Refuse(stats_.refusedRoomOp, p, "master hand-over");
+                return true;
+            }
+            room->master = m.actor;
+            Broadcast(*room, MsgType::MasterSwitched, m, 0);
+            return true;
+        }
+        case MsgType::SetRoomFlags: {
+            RoomFlagsMsg m;
+            if (!Decode(r, m)) return false;
+            Room* room = RoomOf(p);
+            if (!room || room->master != p.actor) {
+                Refuse(stats_.refusedRoomOp, p, "room flags");
+                return true;
+            }
+            room->options.open = m.open;
+            room->options.visible = m.visible;
+            Broadcast(*room, MsgType::RoomFlags, m, 0);
+            return true;
+        }
+        case MsgType::SetProperties: {
+            PropertiesMsg m;
+            if (!Decode(r, m)) return false;
+            Member* member = MemberOf(p);
+            if (!member) {
+                Refuse(stats_.refusedProperties, p, "properties outside a room");
+                return true;
+            }
+            PropertyMap merged = member->props;
+            for (auto& [k, v] : m.props) merged[k] = v;
+            if (merged.size() > kMaxPropertyCount) {
+                Refuse(stats_.refusedProperties, p, "too many properties");
+                return true;
+            }
+            member->props = std::move(merged);
+            m.actor = p.actor;
+            Broadcast(*RoomOf(p), MsgType::PropertiesChanged, m, p.id);
+            return true;
+        }
+        case MsgType::FindFriends: {
+            FindFriendsMsg m;
+            if (!Decode(r, m)) return false;
+            FriendListMsg out;
+            for (const auto& id : m.userIds) {
+                FriendEntry e;
+                e.userId = id;
+                for (auto& [pid, other] : peers_) {
+                    if (other->dropped || !other->authenticated || other->userId != id) continue;
+                    e.online = true;
+                    if (!other->room.empty()) {
+                        e.roomName = other->room;
+                        break;
+                    }
+                }
+                out.friends.push_back(std::move(e));
+            }
+            Send(p, MsgType::FriendList, out);
+            return true;
+        }
+        case MsgType::LoadScene: {
+            SceneMsg m;
+            if (!Decode(r, m)) return false;
+            Room* room = RoomOf(p);
+            if (!room || room->master != p.actor) {
+                Refuse(stats_.refusedRoomOp, p, "scene load");
+                return true;
+            }
+            room->scene = m.name;
+            Broadcast(*room, MsgType::SceneLoad, m, p.id);
+            return true;
+        }
+        case MsgType::Instantiate: {
+            InstantiateMsg m;
+            if (!Decode(r, m)) return false;
+            HandleInstantiate(p, m);
+            return true;
+        }
+        case MsgType::Destroy: {
+            ViewMsg m;
+            if (!Decode(r, m)) return false;
+            HandleDestroy(p, m.viewId);
+            return true;
+        }
+        case MsgType::NameDef: {
+            NameDefMsg m;
+            if (!Decode(r, m)) return false;
+            // Ids are handed out in order by the client; a redefinition or a gap is a fault.
+            if (m.id != p.namesIn.size() + 1) return false;
+            p.namesIn.emplace(m.id, std::move(m.name));
+            return true;
+        }
+        case MsgType::Rpc: {
+            RpcMsg m;
+            if (!Decode(r, m)) return false;
+            if (!p.namesIn.count(m.nameId)) return false;
+            HandleRpc(p, m);
+            return true;
+        }
+        case MsgType::Stream: {
+            StreamMsg m;
+            if (!Decode(r, m)) return false;
+            HandleStream(p, m);
+            return true;
+        }
+        case MsgType::Ping: {
+            PingMsg m;
+            if (!Decode(r, m)) return false;
+            Send(p, MsgType::Pong, m);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool RoomService::HandleHello(Peer& p, WireReader& r) {
+    HelloMsg m;
+    if (!Decode(r, m)) return false;
+    DisconnectCause cause = DisconnectCause::None;
+    if (m.protocol != kProtocolVersion)
+        cause = DisconnectCause::ProtocolMismatch;
+    else if (m.appId != config_.appId)
+        cause = DisconnectCause::AppIdMismatch;
+    else if (m.gameVersion != config_.gameVersion)
+        cause = DisconnectCause::VersionMismatch;
+    else if (!ValidIdText(m.userId, kMaxIdLen) || !ValidText(m.nickname, kMaxNicknameLen) || m.secret.empty())
+        cause = DisconnectCause::InvalidIdentity;
+    else if (authenticated_ >= config_.maxPeers)
+        cause = DisconnectCause::ServerFull;
+    else if (identities_->Check(m.userId, m.secret) == IdentityRegistry::Result::Mismatch)
+        cause = DisconnectCause::WrongSecret;
+    if (cause != DisconnectCause::None) {
+        Drop(p, cause);
+        return true;
+    }
+    p.authenticated = true;
+    ++authenticated_;
+    p.userId = std::move(m.userId);
+    p.nickname = std::move(m.nickname);
+    Send(p, MsgType::Welcome, EmptyMsg{});
+    return true;
+}
+
+void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const RoomOptions& options,
+                             const std::string& nickname, PropertyMap props) {
+    auto fail = [&](JoinError e) { Send(p, MsgType::JoinFailed, JoinFailedMsg{op, e}); };
+    if (!p.room.empty()) return fail(JoinError::AlreadyInRoom);
+    if (!ValidText(nickname, kMaxNicknameLen)) return fail(JoinError::InvalidRequest);
+    // Random joins carry no name; a create without one gets a generated name.
+    bool needsName = op == JoinOp::Join || op == JoinOp::JoinOrCreate;
+    if (!ValidText(name, kMaxIdLen) || (needsName && name.empty())) return fail(JoinError::InvalidRequest);
+
+    auto joinable = [&](Room& room) -> std::optional<JoinError> {
+        if (!room.options.open) return JoinError::RoomClosed;
+        if (room.members.size() >= room.MaxPlayers()) return JoinError::RoomFull;
+        if (room.nextActor >= kMaxActor) return JoinError::RoomFull;
+        return std::nullopt;
+    };
+
+    Room* target = nullptr;
+    if (op == JoinOp::Random) {
+        for (auto& [seq, room] : roomOrder_) {
+            if (room->options.visible && !joinable(*room)) {
+                target = room;
+                break;
+            }
+        }
+        if (!target) return fail(JoinError::NoMatch);
+    } else {
+        auto it = name.empty() ? rooms_.end() : rooms_.find(name);
+        if (it != rooms_.end()) {
+            if (op == JoinOp::Create) return fail(JoinError::NameTaken);
+            if (auto e = joinable(*it->second)) return fail(*e);
+            target = it->second.get();
+        } else {
+            if (op == JoinOp::Join) return fail(JoinError::NotFound);
+            if (rooms_.size() >= config_.maxRooms) return fail(JoinError::TooManyRooms);
+            auto room = std::make_unique<Room>();
+            room->name = name;
+            while (room->name.empty() || rooms_.count(room->name))
+                room->name = "room-" + std::to_string(nextRoomSeq_++);
+            room->options = options;
+            if (room->options.maxPlayers == 0 || room->options.maxPlayers > config_.maxMembersPerRoom)
+                room->options.maxPlayers = config_.maxMembersPerRoom;
+            room->seq = nextRoomSeq_++;
+            target = room.get();
+            roomOrder_[room->seq] = target;
+            rooms_[room->name] = std::move(room);
+        }
+    }
+    if (!nickname.empty()) p.nickname = nickname;
+    AddMember(p, *target, std::move(props));
+}
+
+void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
+    Member m;
+    m.peer = p.id;
+    m.actor = room.nextActor++;
+    m.props = std::move(props);
+    p.room = room.name;
+    p.actor = m.actor;
+    p.inLobby = false;
+    if (room.master == 0) room.master = m.actor;
+
+    auto record = [&](const Member& member, bool forSelf) {
+        PlayerRecord rec;
+        rec.actor = member.actor;
+        Peer* owner = FindPeer(member.peer);
+        if (owner) {
+            rec.nickname = owner->nickname;
+            if (room.options.publishUserIds || forSelf) rec.userId = owner->userId;
+        }
+        rec.props = member.props;
+        return rec;
+    };
+    room.members.emplace(m.actor, m);
+
+    RoomJoinedMsg joined;
+    joined.name = room.name;
+    joined.localActor = m.actor;
+    joined.master = room.master;
+    joined.options = room.options;
+    for (auto& [actor, member] : room.members) joined.players.push_back(record(member, actor == m.actor));
+    Send(p, MsgType::RoomJoined, joined);
+    Broadcast(room, MsgType::PlayerEntered, record(room.members[m.actor], false), p.id);
+
+    // What a late joiner needs, in order: the scene, the live objects, then the buffered calls.
+    if (!room.scene.empty()) Send(p, MsgType::SceneLoad, SceneMsg{room.scene});
+    for (auto& [order, viewId] : room.objectOrder) Send(p, MsgType::ObjectCreated, room.objects[viewId].created);
+    for (auto& [order, b] : room.buffered) SendRpcTo(p, b.viewId, b.sender, b.name, b.args);
+}
+
+void RoomService::DestroyObject(Room& room, uint32_t viewId, PeerId exclude) {
+    auto it = room.objects.find(viewId);
+    if (it == room.objects.end()) return;
+    room.objectOrder.erase(it->second.order);
+    room.objects.erase(it);
+    for (auto b = room.bufferedIndex.lower_bound({viewId, std::string()});
+         b != room.bufferedIndex.end() && b->first.first == viewId;) {
+        room.buffered.erase(b->second);
+        b = room.bufferedIndex.erase(b);
+    }
+    Broadcast(room, MsgType::ObjectDestroyed, ViewMsg{viewId}, exclude);
+}
+
+void RoomService::RemoveMember(Peer& p) {
+    Room* room = RoomOf(p);
+    uint32_t actor = p.actor;
+    p.room.clear();
+    p.actor = 0;
+    if (!room) return;
+    room->members.erase(actor);
+    if (room->members.empty()) {
+        roomOrder_.erase(room->seq);
+        rooms_.erase(room->name);
+        return;
+    }
+    std::vector<uint32_t> owned;
+    for (auto& [order, viewId] : room->objectOrder)
+        if (room->objects[viewId].created.owner == actor) owned.push_back(viewId);
+    for (uint32_t viewId : owned) {
+        if (room->options.cleanupOnLeave)
+            DestroyObject(*room, viewId, 0);
+        else
+            room->objects[viewId].created.owner = 0;  // kept as a room object
+    }
+    if (room->master == actor) room->master = room->members.begin()->first;
+    Broadcast(*room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room->master}, 0);
+}
+
+void RoomService::HandleInstantiate(Peer& p, const InstantiateMsg& m) {
+    Room* room = RoomOf(p);
+    bool live = room && room->objects.count(m.viewId);
+    bool allowed = room && !live && ActorOfView(m.viewId) == p.actor && m.viewId % kViewIdsPerActor != 0 &&
+                   (!m.roomObject || room->master == p.actor) && room->objects.size() < config_.maxObjectsPerRoom;
+    if (!allowed) {
+        Refuse(stats_.refusedInstantiate, p, "instantiate");
+        // The creator already holds its copy: tell it the object does not exist, unless the id
+        // is somebody's live object.
+        if (!live) Send(p, MsgType::ObjectDestroyed, ViewMsg{m.viewId});
+        return;
+    }
+    Object& o = room->objects[m.viewId];
+    o.created.viewId = m.viewId;
+    o.created.templateName = m.templateName;
+    o.created.owner = m.roomObject ? 0 : p.actor;
+    o.created.position = m.position;
+    o.created.rotation = m.rotation;
+    o.created.data = m.data;
+    o.order = room->nextOrder++;
+    room->objectOrder[o.order] = m.viewId;
+    Broadcast(*room, MsgType::ObjectCreated, o.created, p.id);
+}
+
+void RoomService::HandleDestroy(Peer& p, uint32_t viewId) {
+    Room* room = RoomOf(p);
+    auto it = room ? room->objects.find(viewId) : decltype(room->objects)::iterator{};
+    if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {
+        Refuse(stats_.refusedDestroy, p, "destroy");
+        return;
+    }
+    DestroyObject(*room, viewId, p.id);
+}
+
+void RoomService::SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const std::string& name,
+                            const std::vector<uint8_t>& encodedArgs) {
+    auto it = to.namesOut.find(name);
+    uint32_t nameId;
+    if (it != to.namesOut.end()) {
+        nameId = it->second;
+    } else {
+        if (to.namesOut.size() >= kMaxNameIds) return;  // the receiver's name table is full
+        nameId = uint32_t(to.namesOut.size() + 1);
+        to.namesOut.emplace(name, nameId);
+        Send(to, MsgType::NameDef, NameDefMsg{nameId, name});
+    }
+    std::vector<uint8_t> payload;
+    WireWriter w(payload);
+    w.VarU32(viewId);
+    w.VarU32(sender);
+    w.VarU32(nameId);
+    w.Bytes(encodedArgs);
+    if (to.dropped) return;
+    to.reliable.AddRaw(MsgType::RpcFrom, payload);
+    if (!to.dirty) {
+        to.dirty = true;
+        dirty_.push_back(to.id);
+    }
+}
+
+void RoomService::HandleRpc(Peer& p, RpcMsg& m) {
+    Room* room = RoomOf(p);
+    if (!room || !room->objects.count(m.viewId)) {
+        Refuse(stats_.refusedRpc, p, "call");
+        return;
+    }
+    const std::string& name = p.namesIn[m.nameId];
+    std::vector<uint8_t> args;
+    WireWriter w(args);
+    WriteVariantList(w, m.args);
+    for (auto& [actor, member] : room->members) {
+        if (member.peer == p.id) continue;
+        if (Peer* to = FindPeer(member.peer)) SendRpcTo(*to, m.viewId, p.actor, name, args);
+    }
+    if (m.target != RpcTarget::AllBuffered) return;
+    auto key = std::make_pair(m.viewId, name);
+    if (auto old = room->bufferedIndex.find(key); old != room->bufferedIndex.end()) {
+        room->buffered.erase(old->second);
+        room->bufferedIndex.erase(old);
+    }
+    if (room->buffered.size() >= config_.maxBufferedPerRoom) {
+        Refuse(stats_.refusedRpc, p, "buffering (room buffer full)");
+        return;
+    }
+    uint64_t order = room->nextOrder++;
+    room->buffered[order] = Room::Buffered{m.viewId, name, p.actor, std::move(args)};
+    room->bufferedIndex[key] = order;
+}
+
+void RoomService::HandleStream(Peer& p, StreamMsg& m) {
+    Room* room = RoomOf(p);
+    auto it = room ? room->objects.find(m.viewId) : decltype(room->objects)::iterator{};
+    if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {
+        Refuse(stats_.refusedStream, p, "stream");
+        return;
+    }
+    Object& o = it->second;
+    if (o.lastWriter == p.actor && m.seq <= o.lastWriterSeq) {
+        ++stats_.staleStreams;
+        return;
+    }
+    o.lastWriter = p.actor;
+    o.lastWriterSeq = m.seq;
+    StreamFromMsg out;
+    out.viewId = m.viewId;
+    out.sender = p.actor;
+    out.seq = ++o.outSeq;
+    out.bytes = std::move(m.bytes);
+    Broadcast(*room, MsgType::StreamFrom, out, p.id, Channel::Unreliable);
+}
+
+std::optional<RoomSnapshot> RoomService::FindRoom(const std::string& name) const {
+    auto it = rooms_.find(name);
+    if (it == rooms_.end()) return std::nullopt;
+    const Room& room = *it->second;
+    RoomSnapshot s;
+    s.name = room.name;
+    s.options = room.options;
+    s.master = room.master;
+    for (auto& [actor, m] : room.members) s.actors.push_back(actor);
+    s.scene = room.scene;
+    s.objects = room.objects.size();
+    s.buffered = room.buffered.size();
+    return s;
+}
+
+std::vector<std::string> RoomService::RoomNames() const {
+    std::vector<std::string> names;
+    for (auto& [name, room] : rooms_) names.push_back(name);
+    return names;
+}
+
+}  // namespace kelvane::server

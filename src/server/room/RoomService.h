@@ -1,0 +1,141 @@
+#pragma once
+// The realtime room service: authentication, the lobby, rooms and their members, the master
+// client, player properties, friend queries, scene synchronisation, network objects, replicated
+// calls (with the buffer for late joiners) and state streams. Transport-agnostic: the in-process
+// hub and the UDP relay both feed this same core through net::ServerCore.
+//
+// Authority is decided here, from the connection a message arrived on, never from its payload:
+// - a stream write, a destroy: the object's owner, or the current master for room objects;
+// - a replicated call: any member of the object's room;
+// - room settings, master hand-over, scene loading, creating room objects: the master only.
+// Every refused request changes nothing; it is counted in Stats() and reported through `log`.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/Protocol.h"
+#include "platform/net/Transport.h"
+#include "server/room/IdentityRegistry.h"
+
+namespace kelvane::server {
+
+struct RoomServiceConfig {
+    std::string appId = "kelvane";
+    std::string gameVersion = "1";
+    size_t maxPeers = 4096;             // authenticated connections
+    size_t maxRooms = 1024;
+    uint8_t maxMembersPerRoom = 16;     // upper bound for any room's max players
+    size_t maxDatagramBytes = 16 * 1024;
+    size_t maxMessageBytes = 4 * 1024;
+    // A legitimate master on a full boss stage peaks near 1000 messages per second (ten chasing
+    // enemies each send a move call every physics step, plus streams); the cap leaves a wide margin.
+    double maxMessagesPerSecond = 5000;
+    double messageBurst = 5000;
+    int maxBadDatagrams = 8;            // undecodable datagrams tolerated per connection
+    double helloTimeout = 2.0;          // seconds from connect to a valid hello
+    size_t maxObjectsPerRoom = 4096;
+    size_t maxBufferedPerRoom = 8192;
+    size_t packDatagramBytes = 1200;    // outgoing datagrams are filled up to this size
+};
+
+struct RoomServiceStats {
+    uint64_t datagramsIn = 0, messagesIn = 0, bytesIn = 0;
+    uint64_t datagramsOut = 0, messagesOut = 0, bytesOut = 0;
+    uint64_t badDatagrams = 0;
+    uint64_t refusedStream = 0, refusedDestroy = 0, refusedRpc = 0, refusedInstantiate = 0;
+    uint64_t refusedRoomOp = 0, refusedProperties = 0;
+    uint64_t staleStreams = 0;
+    uint64_t droppedPeers = 0;
+};
+
+// Read-only view of one room, for hosts and tests.
+struct RoomSnapshot {
+    std::string name;
+    net::RoomOptions options;
+    uint32_t master = 0;
+    std::vector<uint32_t> actors;  // ascending
+    std::string scene;
+    size_t objects = 0;
+    size_t buffered = 0;
+};
+
+class RoomService : public net::ServerCore {
+public:
+    // identities may be null: the service then keeps its own in-memory registry.
+    explicit RoomService(RoomServiceConfig config = {}, IdentityRegistry* identities = nullptr);
+    ~RoomService() override;
+
+    void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
+    void OnConnect(net::PeerId peer, double now) override;
+    void OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) override;
+    void OnDisconnect(net::PeerId peer) override;
+    void Update(double now) override;
+    void Flush() override;
+
+    // Closes every connection with ServerShutdown.
+    void Shutdown();
+
+    const RoomServiceStats& Stats() const { return stats_; }
+    const RoomServiceConfig& Config() const { return config_; }
+    size_t PeerCount() const;
+    size_t RoomCount() const { return rooms_.size(); }
+    std::optional<RoomSnapshot> FindRoom(const std::string& name) const;
+    std::vector<std::string> RoomNames() const;
+
+    // Called with one line for each refused request and dropped connection. May be empty.
+    std::function<void(std::string_view)> log;
+
+private:
+    struct Peer;
+    struct Room;
+    struct Member;
+    struct Object;
+
+    Peer* FindPeer(net::PeerId id);
+    bool HandleMessage(Peer& p, net::MsgType type, net::WireReader& r, net::Channel channel);
+    bool HandleHello(Peer& p, net::WireReader& r);
+    void HandleJoin(Peer& p, net::JoinOp op, const std::string& name, const net::RoomOptions& options,
+                    const std::string& nickname, net::PropertyMap props);
+    void HandleInstantiate(Peer& p, const net::InstantiateMsg& m);
+    void HandleDestroy(Peer& p, uint32_t viewId);
+    void HandleRpc(Peer& p, net::RpcMsg& m);
+    void HandleStream(Peer& p, net::StreamMsg& m);
+
+    Room* RoomOf(const Peer& p);
+    Member* MemberOf(const Peer& p);
+    void AddMember(Peer& p, Room& room, net::PropertyMap props);
+    void RemoveMember(Peer& p);
+    void DestroyObject(Room& room, uint32_t viewId, net::PeerId exclude);
+    void SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const std::string& name,
+                   const std::vector<uint8_t>& encodedArgs);
+
+    template <typename Msg>
+    void Send(Peer& p, net::MsgType type, const Msg& m, net::Channel ch = net::Channel::Reliable);
+    template <typename Msg>
+    void Broadcast(Room& room, net::MsgType type, const Msg& m, net::PeerId exclude,
+                   net::Channel ch = net::Channel::Reliable);
+    void Drop(Peer& p, net::DisconnectCause cause);
+    void Refuse(uint64_t& counter, const Peer& p, std::string_view what);
+    void ReapDropped();
+
+    RoomServiceConfig config_;
+    std::unique_ptr<IdentityRegistry> ownIdentities_;
+    IdentityRegistry* identities_;
+    net::PeerSink* sink_ = nullptr;
+    std::unordered_map<net::PeerId, std::unique_ptr<Peer>> peers_;
+    std::map<std::string, std::unique_ptr<Room>> rooms_;
+    std::map<uint64_t, Room*> roomOrder_;  // creation order, for random join
+    std::vector<net::PeerId> dirty_;
+    std::vector<net::PeerId> dropped_;
+    uint64_t nextRoomSeq_ = 1;
+    size_t authenticated_ = 0;
+    RoomServiceStats stats_;
+};
+
+}  // namespace kelvane::server
