@@ -206,8 +206,10 @@ private:
     TypeInfo& info_;
 };
 
-// Registers T under a name, calling T::Reflect(TypeBuilder<T>&) when T has one.
+// Registers T under a name, calling T::Reflect(TypeBuilder<T>&) when T has one. Registering a
+// type again returns the first registration unchanged.
 template <class T> TypeInfo& Register(std::string name) {
+    if (TypeInfo* existing = TypeRegistry::Default().FindMutable(std::type_index(typeid(T)))) return *existing;
     TypeInfo& info = TypeRegistry::Default().Add(std::move(name), typeid(T), [] { return std::make_unique<T>(); });
     if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
         TypeBuilder<T> b(info);
