@@ -1,0 +1,93 @@
+#pragma once
+// The key/value save store: each key holds one JSON object, in one SQLite file
+// `<dataDir>/save.db`. Single-threaded: one store per engine, used from the thread that owns it.
+//
+// Save is one transaction and durable when it returns (WAL journal, synchronous=FULL). Load never
+// throws and never changes an entry: an entry that is not a JSON object is copied aside under a new
+// key (`<key>.unreadable.<n>`) and reported, and stays where it was until the caller saves over it.
+// Every failure (a folder that cannot be made, a file that is not a database, a lock held too long
+// by another process) is reported through the return value and lastError(); nothing is thrown.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+struct sqlite3;
+
+namespace kelvane::save {
+
+// The folder for saved data: `$XDG_DATA_HOME/kelvane`, or `~/.local/share/kelvane` when the
+// variable is unset, empty or not an absolute path.
+std::string DefaultDataDir();
+
+struct LoadResult {
+    enum class Status {
+        Missing,     // no entry under the key
+        Ok,          // `object` holds the entry
+        Unreadable,  // the entry is not a JSON object; a copy is kept under `asideKey`
+        Error,       // the store could not be read (see `message`)
+    };
+    Status status = Status::Missing;
+    nlohmann::json object;  // Ok only
+    std::string asideKey;   // Unreadable only
+    std::string message;    // Unreadable and Error: what went wrong, for the player or a log
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+class SaveStore {
+public:
+    struct Options {
+        // How long a call waits for another process's lock before it fails.
+        int busyTimeoutMs = 2000;
+    };
+
+    // Opens (creating the folder and the file if needed) `<dataDir>/save.db`; an empty dataDir
+    // means DefaultDataDir(). Check IsOpen().
+    explicit SaveStore(const std::string& dataDir);
+    SaveStore(const std::string& dataDir, Options options);
+    // A store that lives in memory only (tests, tools).
+    static SaveStore InMemory();
+    ~SaveStore();
+    SaveStore(SaveStore&& other) noexcept;
+    SaveStore& operator=(SaveStore&&) = delete;
+    SaveStore(const SaveStore&) = delete;
+    SaveStore& operator=(const SaveStore&) = delete;
+
+    bool IsOpen() const { return db_ != nullptr; }
+    // The last failure, in words; empty after a call that succeeded.
+    const std::string& lastError() const { return lastError_; }
+    // The database file ("" for an in-memory store).
+    const std::string& path() const { return path_; }
+
+    // Writes `object` (which must be a JSON object) under `key`, replacing what was there.
+    bool Save(std::string_view key, const nlohmann::json& object);
+    // Stores text as it is, for import and repair tools; Load reports it if it is not an object.
+    bool SaveText(std::string_view key, std::string_view text);
+    bool HasKey(std::string_view key);
+    bool Remove(std::string_view key);
+    std::vector<std::string> Keys();
+
+    // The entry parsed as JSON of any kind; nullopt when missing, unparsable or on error.
+    std::optional<nlohmann::json> LoadRaw(std::string_view key);
+    // The entry's stored text; nullopt when missing or on error.
+    std::optional<std::string> LoadText(std::string_view key);
+    LoadResult Load(std::string_view key);
+
+private:
+    SaveStore() = default;
+    bool Open(const std::string& file, Options options);
+    bool Fail(std::string what);
+    bool Exec(const char* sql);
+    bool Put(std::string_view key, std::string_view text);
+    // Finds or creates the aside copy of an unreadable entry; "" on failure.
+    std::string KeepAside(std::string_view key, std::string_view text);
+
+    sqlite3* db_ = nullptr;
+    std::string path_;
+    std::string lastError_;
+};
+
+}  // namespace kelvane::save

@@ -1,0 +1,115 @@
+#pragma once
+// The chat service core, independent of any transport: users, friend lists, online statuses,
+// private messages and channels. Single-threaded; every call comes from the thread that runs the
+// transport feeding it (LocalChatHub in process, ChatServer over ENet).
+//
+// The service, not the client, says who sent what: private and channel messages carry the user
+// the connection authenticated as. A user id is bound on first use to the connection's secret
+// (only a salted hash is kept); a later connection with another secret is refused. A user who
+// connects again replaces the earlier connection.
+//
+// Statuses: a user is online (2) from the moment it is welcomed until it sets another status;
+// every status change, and going offline (0) when the connection ends, is pushed to every
+// connected user whose friend list names that user. Adding an online friend sends its current
+// status at once.
+//
+// Limits: text length (a longer message is refused with a notice), friends per user, channels
+// per user, and frames per second per connection (token bucket; a flooder is disconnected with
+// Cause::RateLimit). Frames that do not decode are dropped; after maxBadFrames of them the
+// connection is closed with Cause::BadPackets.
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "platform/chat/ChatTransport.h"
+
+namespace kelvane::chat {
+
+class ChatIdentityStore;
+
+struct ChatServiceOptions {
+    std::string appId;       // empty accepts any application id
+    std::string appVersion;  // empty accepts any version
+    std::string identityPath = ":memory:";
+    size_t maxTextBytes = 500;
+    size_t maxFriends = 256;
+    size_t maxChannelsPerUser = 16;
+    double framesPerSecond = 20;
+    double frameBurst = 40;
+    int maxBadFrames = 5;
+    double helloTimeoutSeconds = 10;
+    size_t maxPeers = 4096;
+    std::function<double()> clock;                    // seconds; a steady clock when empty
+    std::function<void(const std::string&)> log;      // one key=value line per event
+};
+
+class ChatService final : public ChatServerCore {
+public:
+    explicit ChatService(ChatServiceOptions options = {});
+    ~ChatService() override;
+    ChatService(const ChatService&) = delete;
+    ChatService& operator=(const ChatService&) = delete;
+
+    // False when the identity store could not be opened (see lastError()).
+    bool IsOpen() const;
+    const std::string& lastError() const { return lastError_; }
+
+    void SetSink(ChatPeerSink* sink) override { sink_ = sink; }
+    void OnPeerConnected(ChatPeerId peer) override;
+    void OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame) override;
+    void OnPeerDisconnected(ChatPeerId peer, Cause cause) override;
+    void Tick() override;
+
+    // Closes every connection with Cause::ServerShutdown and closes the identity store.
+    void Shutdown();
+
+    size_t PeerCount() const { return peers_.size(); }
+    bool IsOnline(const std::string& user) const { return users_.count(user) != 0; }
+
+private:
+    struct Peer {
+        bool welcomed = false;
+        std::string user;
+        int32_t status = kStatusOnline;
+        bool hasMessage = false;
+        std::string message;
+        std::set<std::string> friends;
+        std::set<std::string> channels;
+        double connectedAt = 0;
+        double tokens = 0;
+        double refilledAt = 0;
+        int badFrames = 0;
+    };
+
+    double Now() const;
+    void Send(ChatPeerId peer, const ServerMessage& m);
+    void Kick(ChatPeerId peer, Cause cause, const std::string& text);
+    void Remove(ChatPeerId peer, Cause cause);
+    void BadFrame(ChatPeerId peer, Peer& p, const char* reason);
+    void PushStatus(const Peer& p, bool gotMessage);
+    void Log(const std::string& line) const;
+    std::string Describe(ChatPeerId peer, const Peer& p) const;
+
+    void OnHello(ChatPeerId peer, Peer& p, const Hello& m);
+    void OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users);
+    void OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users);
+    void OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m);
+    void OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m);
+    void OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels);
+    void OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels);
+    void OnPublish(ChatPeerId peer, Peer& p, const Publish& m);
+
+    ChatServiceOptions options_;
+    std::unique_ptr<ChatIdentityStore> identities_;
+    std::string lastError_;
+    ChatPeerSink* sink_ = nullptr;
+    std::map<ChatPeerId, Peer> peers_;
+    std::unordered_map<std::string, ChatPeerId> users_;                 // welcomed users
+    std::unordered_map<std::string, std::set<ChatPeerId>> listedBy_;    // user -> peers listing it
+    std::unordered_map<std::string, std::set<ChatPeerId>> channels_;    // channel -> subscribers
+};
+
+}  // namespace kelvane::chat

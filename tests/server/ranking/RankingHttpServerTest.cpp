@@ -1,0 +1,167 @@
+// The ranking database over HTTP: routes, status codes, refusing bodies it must not read, and
+// which addresses may be served in plain HTTP.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/http/LoopbackHttp.h"
+#include "platform/save/TempDir.h"
+#include "server/ranking/RankingDatabase.h"
+#include "server/ranking/RankingHttpServer.h"
+
+using kelvane::http::HttpClient;
+using kelvane::ranking::RankingDatabase;
+using kelvane::ranking::RankingHttpServer;
+using kelvane::testing::RawExchange;
+using nlohmann::json;
+
+namespace {
+
+struct Served : ::testing::Test {
+    RankingDatabase db{":memory:"};
+    std::vector<std::string> log;
+    std::mutex logLock;
+    RankingHttpServer server{db, [this](const std::string& line) {
+                                 std::lock_guard lock(logLock);
+                                 log.push_back(line);
+                             }};
+    void SetUp() override { ASSERT_TRUE(server.Start({})) << server.error(); }
+    std::string Url(const std::string& path = "/.json") const
+    {
+        return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
+    }
+};
+
+int StatusOf(const std::string& reply)
+{
+    return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+std::string BodyOf(const std::string& reply)
+{
+    const size_t at = reply.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : reply.substr(at + 4);
+}
+
+}  // namespace
+
+TEST_F(Served, GetAndPatchRoundTrip)
+{
+    HttpClient client;
+    auto patch = client.Patch(Url(), json{{"Ann", 5}, {"Bob", 9}});
+    ASSERT_TRUE(kelvane::testing::Finish(client, patch));
+    ASSERT_TRUE(patch->ok()) << patch->error();
+    auto again = client.Patch(Url("/.json?print=silent"), json{{"Bob", 10}});
+    ASSERT_TRUE(kelvane::testing::Finish(client, again));
+    EXPECT_EQ(json::parse(again->body()), (json{{"Bob", 10}}));
+
+    auto get = client.Get(Url());
+    ASSERT_TRUE(kelvane::testing::Finish(client, get));
+    EXPECT_EQ(json::parse(get->body()), (json{{"Ann", 5}, {"Bob", 10}}));
+}
+
+TEST_F(Served, ErrorsAreJsonWithTheirStatus)
+{
+    struct Case { std::string request; int status; };
+    const std::string big(70 * 1024, ' ');
+    const Case cases[] = {
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\n[1]", 400},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big, 413},
+        {"GET /other.json HTTP/1.1\r\nHost: h\r\n\r\n", 404},
+        {"PUT /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}", 405},
+        {"DELETE /.json HTTP/1.1\r\nHost: h\r\n\r\n", 405},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, 40));
+        const std::string reply = RawExchange(server.Port(), c.request);
+        EXPECT_EQ(StatusOf(reply), c.status) << reply.substr(0, 200);
+        const json body = json::parse(BodyOf(reply), nullptr, false);
+        ASSERT_TRUE(body.is_object()) << BodyOf(reply);
+        EXPECT_TRUE(body.contains("error"));
+    }
+    EXPECT_EQ(db.Get(), json::object());
+    std::lock_guard lock(logLock);
+    EXPECT_EQ(log.size(), std::size(cases));
+    EXPECT_NE(log[0].find("event=http.rejected"), std::string::npos);
+}
+
+TEST_F(Served, ChunkedBodyIsRefusedBeforeItIsRead)
+{
+    // Only the headers are sent: the refusal comes without waiting for any chunk, and the
+    // connection is closed so the rest can never be read as another request.
+    const int fd = kelvane::testing::ConnectLoopback(server.Port());
+    ASSERT_GE(fd, 0);
+    const std::string head = "PATCH /.json HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n";
+    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    bool closed = false;
+    const std::string reply = kelvane::testing::ReadAll(fd, 3000, &closed);
+    EXPECT_EQ(StatusOf(reply), 411) << reply;
+    EXPECT_TRUE(closed);
+    const std::string chunk = "9\r\n{\"x\": 1}\r\n0\r\n\r\n";
+    ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+    ::close(fd);
+
+    // A complete chunked request is refused the same way.
+    const std::string whole = RawExchange(server.Port(), head + chunk);
+    EXPECT_EQ(StatusOf(whole), 411);
+    EXPECT_EQ(db.Get(), json::object());
+}
+
+TEST(RankingHttpServerTest, PlainHttpOnlyOnLoopback)
+{
+    for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(kelvane::ranking::IsLoopbackAddress(a)) << a;
+    for (const char* a : {"0.0.0.0", "10.0.0.5", "::", "example.org", ""}) EXPECT_FALSE(kelvane::ranking::IsLoopbackAddress(a)) << a;
+
+    RankingDatabase db(":memory:");
+    RankingHttpServer server(db);
+    RankingHttpServer::Options open;
+    open.bindAddress = "0.0.0.0";
+    EXPECT_FALSE(server.Start(open));
+    EXPECT_NE(server.error().find("loopback"), std::string::npos) << server.error();
+
+    RankingHttpServer::Options half;
+    half.tlsCertFile = "/nonexistent/cert.pem";
+    EXPECT_FALSE(server.Start(half));
+    EXPECT_NE(server.error().find("both"), std::string::npos) << server.error();
+
+    RankingHttpServer::Options missing;
+    missing.tlsCertFile = "/nonexistent/cert.pem";
+    missing.tlsKeyFile = "/nonexistent/key.pem";
+    EXPECT_FALSE(server.Start(missing));
+    EXPECT_NE(server.error().find("certificate"), std::string::npos) << server.error();
+}
+
+TEST(RankingHttpServerTest, ServesHttpsWithACertificate)
+{
+    kelvane::testing::TempDir dir;
+    const std::string cert = dir / "cert.pem", key = dir / "key.pem";
+    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+                            "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate here";
+
+    RankingDatabase db(":memory:");
+    RankingHttpServer server(db);
+    RankingHttpServer::Options tls;
+    tls.bindAddress = "127.0.0.1";
+    tls.tlsCertFile = cert;
+    tls.tlsKeyFile = key;
+    ASSERT_TRUE(server.Start(tls)) << server.error();
+    EXPECT_TRUE(server.Tls());
+    const std::string url = "https://127.0.0.1:" + std::to_string(server.Port()) + "/.json";
+
+    HttpClient::Options trusting;
+    trusting.caFile = cert;
+    HttpClient client(trusting);
+    auto patch = client.Patch(url, json{{"Ann", 1}});
+    ASSERT_TRUE(kelvane::testing::Finish(client, patch));
+    EXPECT_TRUE(patch->ok()) << patch->error();
+
+    // Without trusting the certificate the client refuses the server.
+    HttpClient strict;
+    auto get = strict.Get(url);
+    ASSERT_TRUE(kelvane::testing::Finish(strict, get));
+    EXPECT_FALSE(get->ok());
+    EXPECT_EQ(get->status(), 0);
+    EXPECT_EQ(db.Get(), (json{{"Ann", 1}}));
+}
