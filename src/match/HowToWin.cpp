@@ -1,0 +1,69 @@
+#include "match/HowToWin.h"
+
+#include "lobby/PlayerData.h"
+#include "match/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/network/NetworkIdentity.h"
+#include "platform/network/NetworkRuntime.h"
+#include "platform/ui/Text.h"
+
+namespace kelvane {
+
+void HowToWin::Reflect(TypeBuilder<HowToWin>& t) { t.Field("textMesh", &HowToWin::textMesh); }
+
+std::string HowToWin::BannerText(int buildIndex, Condition condition, int killCountForWin, bool korean) {
+    std::string text = "Stage " + std::to_string(buildIndex - 2);
+    switch (condition) {
+        case Condition::Versus:
+            text += korean ? "\n승리조건 : 상대팀을 물리치세요." : "\nDefeat opposing team";
+            break;
+        case Condition::Boss:
+            text += korean ? "\n승리조건 : 적 보스를 물리치세요." : "\nDefeat boss monster";
+            break;
+        case Condition::KillCount:
+            text += korean ? "\n승리조건 : 적을 " + std::to_string(killCountForWin) + "킬 하세요."
+                           : "\n" + std::to_string(killCountForWin) + "Kill Enemies.";
+            break;
+    }
+    return text;
+}
+
+void HowToWin::Start() {
+    textMesh = GetComponent<Text>();
+    if (textMesh) textMesh->text.clear();
+    StartRoutine("WaitPlayerSpawn", WaitPlayerSpawn());
+}
+
+bool HowToWin::ReadVersus(int& vs) const {
+    HowToWinLinks* links = engine().Find<HowToWinLinks>();
+    GameObject* player = links && links->hudPlayer ? links->hudPlayer() : nullptr;
+    if (!player) return false;
+    auto* identity = player->GetComponent<NetworkIdentity>();
+    if (!identity) return false;
+    const net::PlayerInfo* owner = engine().Get<NetworkRuntime>().client().FindPlayer(identity->ownerActor());
+    if (!owner) return false;
+    auto it = owner->properties.find("vs");
+    if (it == owner->properties.end()) return false;
+    vs = ValueAs<int>(NetworkRuntime::ToValues({it->second}).front());
+    return true;
+}
+
+Routine HowToWin::WaitPlayerSpawn() {
+    int vs = 0;
+    while (!ReadVersus(vs)) co_await WaitRealtime(kPollSeconds);
+
+    HowToWinLinks& links = engine().Get<HowToWinLinks>();
+    Condition condition = vs != 0                                   ? Condition::Versus
+                          : (links.appearBoss && links.appearBoss()) ? Condition::Boss
+                                                                     : Condition::KillCount;
+    int kills = links.killCountForWin ? links.killCountForWin() : 0;
+    GameManager* gm = GameManager::instance();
+    bool korean = gm && gm->data && gm->data->language == PlayerData::Language::Korea;
+    if (textMesh) textMesh->text = BannerText(GameManager::SceneNumber(engine()), condition, kills, korean);
+
+    co_await WaitRealtime(kShowSeconds);
+    gameObject().SetActive(false);
+}
+
+}  // namespace kelvane
