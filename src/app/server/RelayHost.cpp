@@ -1,25 +1,42 @@
 #include "app/server/RelayHost.h"
 
+#include <filesystem>
+
 #include "app/server/ServerLog.h"
+#include "server/room/RelayServer.h"
 
 namespace kelvane::app {
 
-// PLUG-IN POINT for the room relay: create the relay server here (its room service core with the
-// identity file under dataDir, bound to bindAddress:port), log its connect, disconnect, room
-// created/closed and rejected-packet events through LogInfo, and report the bound port in port_.
-bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::string& dataDir)
-{
-    (void)bindAddress;
-    (void)dataDir;
-    port_ = port;
-    LogInfo("event=relay.pending port=" + std::to_string(port) + " note=\"relay not hosted by this build\"");
+RelayHost::RelayHost() = default;
+RelayHost::~RelayHost() = default;
+
+// The relay's room service keeps its identity bindings (salted hashes only) under dataDir, and
+// reports its connects, disconnects, rooms and refusals through the server log.
+bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::string& dataDir) {
+    server::RelayServerConfig config;
+    config.bindAddress = bindAddress;
+    config.port = port;
+    if (!dataDir.empty()) config.identityFile = (std::filesystem::path(dataDir) / "relay_identities.db").string();
+    relay_ = std::make_unique<server::RelayServer>(std::move(config));
+    relay_->Service().log = [](std::string_view line) {
+        LogInfo("event=relay message=" + Quoted(std::string(line)));
+    };
+    if (!relay_->Start()) {
+        error_ = "cannot bind the relay to " + bindAddress + ":" + std::to_string(port);
+        relay_.reset();
+        return false;
+    }
+    port_ = relay_->Port();
     return true;
 }
 
-// PLUG-IN POINT: poll the relay server (no waiting) so its events are handled every loop pass.
-void RelayHost::Poll() {}
+void RelayHost::Poll(int timeoutMs) {
+    if (relay_) relay_->Poll(timeoutMs);
+}
 
-// PLUG-IN POINT: close the relay's connections with the shutdown cause and its socket.
-void RelayHost::Stop() {}
+void RelayHost::Stop() {
+    if (relay_) relay_->Shutdown();
+    relay_.reset();
+}
 
 }  // namespace kelvane::app

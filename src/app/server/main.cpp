@@ -125,8 +125,9 @@ int Run(const Config& cfg)
     std::fflush(stdout);
 
     while (!gStop.load()) {
-        chatServer.Poll(5);
-        relay.Poll();
+        // The relay is the latency-critical service: it waits for traffic, chat is drained after.
+        relay.Poll(2);
+        chatServer.Poll(1);
     }
 
     LogInfo("event=server.stopping");

@@ -141,6 +141,7 @@ void RoomService::OnDisconnect(PeerId id) {
     if (it == peers_.end()) return;
     Peer& p = *it->second;
     if (!p.dropped) {
+        if (log) log("disconnected peer " + std::to_string(p.id) + ": connection closed");
         RemoveMember(p);
         if (p.authenticated) --authenticated_;
     }
@@ -444,6 +445,7 @@ bool RoomService::HandleHello(Peer& p, WireReader& r) {
     }
     p.authenticated = true;
     ++authenticated_;
+    if (log) log("connected peer " + std::to_string(p.id) + " user " + m.userId);
     p.userId = std::move(m.userId);
     p.nickname = std::move(m.nickname);
     Send(p, MsgType::Welcome, EmptyMsg{});
@@ -494,6 +496,7 @@ void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const 
             room->seq = nextRoomSeq_++;
             target = room.get();
             roomOrder_[room->seq] = target;
+            if (log) log("room created " + room->name);
             rooms_[room->name] = std::move(room);
         }
     }
@@ -560,6 +563,7 @@ void RoomService::RemoveMember(Peer& p) {
     if (!room) return;
     room->members.erase(actor);
     if (room->members.empty()) {
+        if (log) log("room closed " + room->name);
         roomOrder_.erase(room->seq);
         rooms_.erase(room->name);
         return;

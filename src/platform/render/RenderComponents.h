@@ -1,0 +1,7 @@
+#pragma once
+
+namespace kelvane {
+// Registers the drawing component types (SpriteRenderer, SortingGroup, Camera, Line,
+// TrailRenderer). Registering twice is harmless.
+void RegisterRenderComponents();
+}  // namespace kelvane

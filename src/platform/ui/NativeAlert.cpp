@@ -1,0 +1,33 @@
+#include "platform/ui/NativeAlert.h"
+
+#include "platform/core/Engine.h"
+
+namespace kelvane {
+
+uint64_t NativeAlert::Show(std::string title, std::string message, std::vector<std::string> buttons,
+                           std::function<void(int)> onClose) {
+    if (buttons.empty()) buttons.push_back("OK");
+    AlertDialog d;
+    d.id = nextId_++;
+    d.title = std::move(title);
+    d.message = std::move(message);
+    d.buttons = std::move(buttons);
+    d.onClose = std::move(onClose);
+    queue_.push_back(std::move(d));
+    shown_++;
+    return queue_.back().id;
+}
+
+bool NativeAlert::Press(int button) {
+    if (queue_.empty()) return false;
+    if (button < 0 || button >= int(queue_.front().buttons.size())) return false;
+    AlertDialog d = std::move(queue_.front());
+    queue_.pop_front();
+    if (d.onClose) {
+        Engine::Scope scope(engine_);
+        d.onClose(button);
+    }
+    return true;
+}
+
+}  // namespace kelvane
