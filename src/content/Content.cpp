@@ -1,0 +1,26 @@
+#include "content/Content.h"
+
+#include <mutex>
+
+#include "lobby/PlayerData.h"
+#include "match/GameManager.h"
+#include "platform/PlatformComponents.h"
+#include "presentation/AudioManager.h"
+#include "services/ObjectPooler.h"
+
+namespace kelvane {
+
+void RegisterAllComponents() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterPlatformComponents();
+        // Game services first: later registrations inherit from none of them, but they are
+        // referenced by type from every scene.
+        RegisterLobbyProfileComponents();
+        RegisterServiceComponents();
+        RegisterPresentationAudio();
+        RegisterSceneServices();
+    });
+}
+
+}  // namespace kelvane

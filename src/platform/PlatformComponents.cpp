@@ -1,0 +1,23 @@
+#include "platform/PlatformComponents.h"
+
+#include "platform/animation/AnimationComponents.h"
+#include "platform/audio/AudioComponents.h"
+#include "platform/core/Reflect.h"
+#include "platform/network/NetworkIdentity.h"
+#include "platform/physics/PhysicsComponents.h"
+#include "platform/render/RenderComponents.h"
+#include "platform/ui/UiComponents.h"
+
+namespace kelvane {
+
+void RegisterPlatformComponents() {
+    // The UI first: game components derive from its stick.
+    RegisterUiComponents();
+    RegisterRenderComponents();
+    RegisterAudioComponents();
+    RegisterPhysicsComponents();
+    RegisterAnimationComponents();
+    Register<NetworkIdentity>("NetworkIdentity");
+}
+
+}  // namespace kelvane
