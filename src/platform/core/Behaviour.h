@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/Message.h"
 #include "platform/time/Routine.h"
@@ -23,6 +24,18 @@ class Collider2D;
 struct TypeInfo;
 
 using ObjectId = uint64_t;
+
+// Which per-step hooks a behaviour type overrides; the engine only walks those.
+enum HookMask : uint8_t { kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookAll = 7 };
+
+// Computed at compile time: a type that does not override a hook names Behaviour's own.
+template <class T> constexpr uint8_t HooksOf() {
+    uint8_t m = 0;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>) m |= kHookFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) m |= kHookUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Behaviour::*)()>) m |= kHookLateUpdate;
+    return m;
+}
 
 class Behaviour {
 public:
@@ -85,6 +98,7 @@ private:
     bool startQueued_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable not yet
     bool destroyed_ = false;
+    uint8_t hooks_ = kHookAll;
     int routineCount_ = 0;
 };
 

@@ -46,9 +46,9 @@ Engine::~Engine() {
     // Destroy the world first so components can still reach the services in OnDestroy.
     std::vector<GameObject*> roots = roots_;
     for (GameObject* g : roots) DestroyImmediate(g);
+    CompactBehaviours();
     objects_.clear();
     components_.clear();
-    behaviours_.clear();
     // Services go in reverse order of creation.
     while (!moduleOrder_.empty()) {
         EngineModule* m = moduleOrder_.back();
@@ -125,17 +125,17 @@ void Engine::Step(float dt) {
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = std::min(fixedAccumulator_, double(time_.fixedDeltaTime));
 
     RunPendingStarts();
-    size_t n = behaviours_.size();
+    size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->Update();
+        Behaviour* b = updateList_[i];
+        if (b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->Update();
     }
     routines_.RunFramePass();
     for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->LateFrame();
-    n = behaviours_.size();
+    n = lateList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->LateUpdate();
+        Behaviour* b = lateList_[i];
+        if (b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->LateUpdate();
     }
 
     ProcessDestroys();
@@ -151,10 +151,10 @@ void Engine::FixedStepOnce() {
     time_.fixedStepCount++;
     time_.fixedTime += time_.fixedDeltaTime;
     RunPendingStarts();
-    size_t n = behaviours_.size();
+    size_t n = fixedList_.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->FixedUpdate();
+        Behaviour* b = fixedList_[i];
+        if (b->started_ && b->enabled_ && !b->destroyed_ && b->gameObject_->activeInHierarchy_) b->FixedUpdate();
     }
     routines_.RunFixedPass();
     for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->FixedStep();
@@ -196,7 +196,9 @@ void Engine::QueueStart(Behaviour* b) {
 
 void Engine::OnAttached(Behaviour* b) {
     components_[b->id_] = b;
-    behaviours_.push_back(b);
+    if (b->hooks_ & kHookFixedUpdate) fixedList_.push_back(b);
+    if (b->hooks_ & kHookUpdate) updateList_.push_back(b);
+    if (b->hooks_ & kHookLateUpdate) lateList_.push_back(b);
 }
 
 GameObject* Engine::CreateDetached(std::string name, Transform* parent) {
@@ -357,17 +359,14 @@ void Engine::DestroyImmediate(GameObject* obj) {
     obj->transform_.DetachFromParent();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* x = *it;
-        for (auto& c : x->components_) {
-            components_.erase(c->id_);
-            auto pos = std::find(behaviours_.begin(), behaviours_.end(), c.get());
-            if (pos != behaviours_.end()) {
-                *pos = nullptr;
-                nullBehaviours_++;
-            }
-            std::erase(startQueue_, c.get());
+        for (auto& c : x->components_) components_.erase(c->id_);
+        auto found = objects_.find(x->id());
+        if (found != objects_.end()) {
+            graveyardObjects_.push_back(std::move(found->second));
+            objects_.erase(found);
         }
-        objects_.erase(x->id());
     }
+    needsCompaction_ = true;
 }
 
 void Engine::ProcessDestroys() {
@@ -393,13 +392,10 @@ void Engine::ProcessDestroys() {
             if (b->awoken_) b->OnDestroy();
             b->destroyed_ = true;
             components_.erase(b->id_);
-            auto pos = std::find(behaviours_.begin(), behaviours_.end(), b);
-            if (pos != behaviours_.end()) {
-                *pos = nullptr;
-                nullBehaviours_++;
-            }
-            std::erase(startQueue_, b);
-            std::erase_if(g.components_, [b](const std::unique_ptr<Behaviour>& c) { return c.get() == b; });
+            for (auto& c : g.components_)
+                if (c.get() == b) graveyardComponents_.push_back(std::move(c));
+            std::erase_if(g.components_, [](const std::unique_ptr<Behaviour>& c) { return !c; });
+            needsCompaction_ = true;
         }
         auto ids = std::move(destroyQueue_);
         destroyQueue_.clear();
@@ -410,9 +406,15 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::CompactBehaviours() {
-    if (nullBehaviours_ == 0) return;
-    std::erase(behaviours_, nullptr);
-    nullBehaviours_ = 0;
+    if (!needsCompaction_) return;
+    auto dead = [](Behaviour* b) { return b->destroyed_; };
+    std::erase_if(fixedList_, dead);
+    std::erase_if(updateList_, dead);
+    std::erase_if(lateList_, dead);
+    std::erase_if(startQueue_, dead);
+    graveyardComponents_.clear();
+    graveyardObjects_.clear();
+    needsCompaction_ = false;
 }
 
 }  // namespace kelvane

@@ -137,8 +137,13 @@ private:
     std::unordered_map<ObjectId, std::unique_ptr<GameObject>> objects_;
     std::unordered_map<ObjectId, Behaviour*> components_;
     std::vector<GameObject*> roots_;
-    std::vector<Behaviour*> behaviours_;
-    size_t nullBehaviours_ = 0;
+    // Behaviours that override each per-step hook, in attach order.
+    std::vector<Behaviour*> fixedList_, updateList_, lateList_;
+    // Destroyed objects and components are kept until the end of the frame, so that pointers
+    // held by the lists above (and by code in the middle of a hook) stay valid until then.
+    std::vector<std::unique_ptr<GameObject>> graveyardObjects_;
+    std::vector<std::unique_ptr<Behaviour>> graveyardComponents_;
+    bool needsCompaction_ = false;
     std::vector<Behaviour*> startQueue_;
     std::vector<ObjectId> destroyQueue_;
     std::vector<Behaviour*> componentDestroyQueue_;

@@ -30,11 +30,12 @@ int GameObject::RootSiblingIndex() const {
 Behaviour* GameObject::AddComponent(std::string_view typeName) {
     const TypeInfo* info = TypeRegistry::Default().Find(typeName);
     if (!info || !info->create) return nullptr;
-    return Attach(info->create(), info);
+    return Attach(info->create(), info, info->hooks);
 }
 
-Behaviour* GameObject::Attach(std::unique_ptr<Behaviour> b, const TypeInfo* info) {
+Behaviour* GameObject::Attach(std::unique_ptr<Behaviour> b, const TypeInfo* info, uint8_t hooks) {
     Behaviour* raw = b.get();
+    raw->hooks_ = hooks;
     raw->gameObject_ = this;
     raw->typeInfo_ = info ? info : TypeRegistry::Default().Find(std::type_index(typeid(*raw)));
     raw->id_ = engine_->NextId();

@@ -66,7 +66,7 @@ private:
     friend class Transform;
     friend class TemplateLibrary;
     friend class SceneManager;
-    Behaviour* Attach(std::unique_ptr<Behaviour> b, const struct TypeInfo* info);
+    Behaviour* Attach(std::unique_ptr<Behaviour> b, const struct TypeInfo* info, uint8_t hooks);
     void OnParentChanged(bool wasActiveInHierarchy);
     void RefreshActive(bool notify);
 
@@ -131,6 +131,6 @@ template <class T> T* GameObject::GetComponentInParent() const {
 namespace kelvane {
 template <class T, class... Args> T* GameObject::AddComponent(Args&&... args) {
     auto b = std::make_unique<T>(std::forward<Args>(args)...);
-    return static_cast<T*>(Attach(std::move(b), nullptr));
+    return static_cast<T*>(Attach(std::move(b), nullptr, HooksOf<T>()));
 }
 }  // namespace kelvane

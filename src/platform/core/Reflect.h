@@ -211,6 +211,7 @@ private:
 template <class T> TypeInfo& Register(std::string name) {
     if (TypeInfo* existing = TypeRegistry::Default().FindMutable(std::type_index(typeid(T)))) return *existing;
     TypeInfo& info = TypeRegistry::Default().Add(std::move(name), typeid(T), [] { return std::make_unique<T>(); });
+    info.hooks = HooksOf<T>();
     if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
         TypeBuilder<T> b(info);
         T::Reflect(b);

@@ -47,6 +47,7 @@ struct TypeInfo {
     std::string name;
     std::type_index type = typeid(void);
     std::function<std::unique_ptr<Behaviour>()> create;
+    uint8_t hooks = 7;  // HookMask of the per-step hooks the type overrides
     std::vector<FieldInfo> fields;
     MessageTable messages;
     std::unordered_map<std::string, CallHandler> calls;
