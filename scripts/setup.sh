@@ -28,7 +28,7 @@ jobs=$(nproc)
 case "$mode" in
   play)
     cmake --preset release >/dev/null
-    cmake --build --preset release -j "$jobs" 2>/dev/null || cmake --build build/release -j "$jobs"
+    cmake --build build/release -j "$jobs"
     if [ -x build/release/src/app/kelvane ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
       exec build/release/src/app/kelvane "$@"
     elif [ -x build/release/src/app/kelvane-sim ]; then
