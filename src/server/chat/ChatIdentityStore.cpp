@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "server/chat/ChatSha256.h"
+#include "server/room/Sha256.h"
 
 namespace kelvane::chat {
 
@@ -13,10 +13,10 @@ namespace {
 
 using Salt = std::array<uint8_t, 16>;
 
-ChatSha256::Digest Hash(const uint8_t* salt, const std::string& secret)
+server::Sha256::Digest Hash(const uint8_t* salt, const std::string& secret)
 {
-    ChatSha256 h;
-    h.Update(salt, 16);
+    server::Sha256 h;
+    h.Update(std::span<const uint8_t>(salt, 16));
     h.Update(secret);
     return h.Finish();
 }
