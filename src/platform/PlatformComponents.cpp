@@ -3,6 +3,7 @@
 #include "platform/animation/AnimationComponents.h"
 #include "platform/audio/AudioComponents.h"
 #include "platform/core/Reflect.h"
+#include "platform/network/AnimatorSync.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
@@ -18,6 +19,7 @@ void RegisterPlatformComponents() {
     RegisterPhysicsComponents();
     RegisterAnimationComponents();
     Register<NetworkIdentity>("NetworkIdentity");
+    Register<AnimatorSync>("AnimatorSync");
 }
 
 }  // namespace kelvane

@@ -151,7 +151,7 @@ template <class T> struct FieldCodec<std::vector<T>> {
 template <class T, class... A> CallHandler MakeCallHandler(void (T::*fn)(A...)) {
     return [fn](Behaviour& b, const ValueList& args) {
         size_t i = 0;
-        auto next = [&]<class P>() -> P {
+        [[maybe_unused]] auto next = [&]<class P>() -> P {
             using D = std::decay_t<P>;
             Value v = i < args.size() ? args[i] : Value{};
             ++i;
