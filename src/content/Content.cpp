@@ -4,6 +4,10 @@
 
 #include "lobby/PlayerData.h"
 #include "match/GameManager.h"
+#include "match/MultiPlayManager.h"
+#include "match/Player.h"
+#include "monsters/Box.h"
+#include "presentation/PresentationComponents.h"
 #include "platform/PlatformComponents.h"
 #include "presentation/AudioManager.h"
 #include "services/ObjectPooler.h"
@@ -20,6 +24,10 @@ void RegisterAllComponents() {
         RegisterServiceComponents();
         RegisterPresentationAudio();
         RegisterSceneServices();
+        RegisterPlayerComponents();
+        RegisterTerritoryComponents();
+        RegisterPresentationComponents();
+        RegisterHazardComponents();
     });
 }
 

@@ -1,0 +1,57 @@
+#include "match/Ground.h"
+
+#include "match/GameManager.h"
+#include "match/MultiPlayManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/tween/TweenShortcuts.h"
+#include "presentation/AudioManager.h"
+
+namespace kelvane {
+
+void Ground::Reflect(TypeBuilder<Ground>& t) {
+    t.Field("sr", &Ground::sr).Field("team", &Ground::team).Field("ing", &Ground::ing);
+}
+
+void Ground::Start() {
+    sr = GetComponent<SpriteRenderer>();
+    team = kNoTeam;
+    ing = false;
+}
+
+std::string Ground::MaterialFor(int side) {
+    GameManager* gm = GameManager::instance();
+    if (!gm) return {};
+    switch (side) {
+        case kRedTeam: return gm->redMaterial;
+        case kBlueTeam: return gm->blueMaterial;
+        case kEnemyTeam: return gm->purpleMaterial;
+        default: return {};
+    }
+}
+
+void Ground::TurnColor(int playerTeam) {
+    if (ing) return;
+    const bool side = playerTeam == kRedTeam || playerTeam == kBlueTeam || playerTeam == kEnemyTeam;
+    if (side && playerTeam != team) {
+        ing = true;
+        if (AudioManager* audio = AudioManager::instance()) audio->PlayEffect(AudioManager::EffectClips::Ground);
+        transform().SetLocalScale(kClaimStartScale);
+        Engine* e = &engine();
+        const ObjectId self = id();
+        // The tween follows the tile's object; the lock is released through the id, so a tile
+        // that is gone by then is simply not found.
+        DOScale(transform(), kRestScale, kClaimSeconds).OnComplete([e, self] {
+            if (auto* tile = dynamic_cast<Ground*>(e->FindComponent(self))) tile->ing = false;
+        });
+        if (sr) {
+            std::string material = MaterialFor(playerTeam);
+            if (!material.empty()) sr->SetMaterial(std::move(material));
+        }
+        team = playerTeam;
+    }
+    if (MultiPlayManager* m = MultiPlayManager::instance()) m->RefreshGroundCount();
+}
+
+}  // namespace kelvane

@@ -1,0 +1,16 @@
+#include "presentation/CameraShake.h"
+
+#include "match/GameManager.h"
+#include "platform/core/Reflect.h"
+
+namespace kelvane {
+
+void CameraShake::Reflect(TypeBuilder<CameraShake>& t) {
+    t.Field("shakeAmount", &CameraShake::shakeAmount).Field("originalPos", &CameraShake::originalPos);
+}
+
+void CameraShake::OnEnable() {
+    if (GameManager* gm = GameManager::instance()) gm->ShakeCamera(shakeAmount);
+}
+
+}  // namespace kelvane

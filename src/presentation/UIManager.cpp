@@ -1,0 +1,55 @@
+#include "presentation/UIManager.h"
+
+#include "match/HowToWin.h"
+#include "match/Player.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace kelvane {
+
+void UIManager::Reflect(TypeBuilder<UIManager>& t) {
+    t.Field("skillImg", &UIManager::skillImg)
+        .Field("damageImg", &UIManager::damageImg)
+        .Field("attackImg", &UIManager::attackImg)
+        .Field("player", &UIManager::player)
+        .Field("getGroundtext", &UIManager::getGroundtext)
+        .Field("powerText", &UIManager::powerText)
+        .Field("getCoin", &UIManager::getCoin)
+        .Message("Attack", &UIManager::Attack)
+        .Message("Dash", &UIManager::Dash)
+        .Message("Skill", &UIManager::Skill);
+}
+
+UIManager* UIManager::instance() { return CurrentSingleton<UIManager>(); }
+
+void UIManager::Awake() {
+    Engine& e = engine();
+    if (UIManager* other = e.Singleton<UIManager>(); other && other != this) {
+        e.Destroy(&gameObject());
+        return;
+    }
+    e.SetSingleton<UIManager>(this);
+    if (skillImg) skillImg->fillAmount = 0;
+    e.Get<HowToWinLinks>().hudPlayer = [&e]() -> GameObject* {
+        UIManager* ui = e.Singleton<UIManager>();
+        return ui && ui->player ? &ui->player->gameObject() : nullptr;
+    };
+}
+
+void UIManager::OnDestroy() { engine().ClearSingleton<UIManager>(this); }
+
+void UIManager::Attack() {
+    if (player) player->Attack();
+}
+
+void UIManager::Dash() {
+    if (player) player->Dash();
+}
+
+void UIManager::Skill() {
+    if (player) player->Skill();
+}
+
+}  // namespace kelvane
