@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "lobby/LobbyManager.h"
 #include "lobby/PlayerData.h"
 #include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
@@ -21,6 +22,7 @@ void RegisterAllComponents() {
         // Game services first: later registrations inherit from none of them, but they are
         // referenced by type from every scene.
         RegisterLobbyProfileComponents();
+        RegisterLobbyComponents();
         RegisterServiceComponents();
         RegisterPresentationAudio();
         RegisterSceneServices();

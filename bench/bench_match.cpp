@@ -1,0 +1,56 @@
+// A six-client versus match of computer players for 120 simulated seconds on the in-process room
+// service: how many simulated seconds run per wall second, the share of wall time spent in the
+// physics step (with its contact callbacks), and the traffic per client next to the raw payload
+// of the streamed character state.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "app/sim/Simulation.h"
+
+namespace {
+
+constexpr int kClients = 6;
+constexpr double kSeconds = 120;
+// A character streams hp and sp (2 floats) and its position (3 floats) ten times a second.
+constexpr double kStreamPayloadPerSecond = 5 * 4 * 10.0;
+
+void BM_SixClientVersusMatch(benchmark::State& state) {
+    double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0;
+    for (auto _ : state) {
+        kelvane::sim::SimOptions o;
+        o.players = kClients;
+        o.versus = true;
+        o.stage = "Level7";
+        o.seconds = kSeconds;
+        o.seed = uint64_t(state.iterations()) + 1;
+        o.stopWhenDecided = false;
+        kelvane::sim::Simulation sim(o);
+        if (!sim.Setup()) {
+            state.SkipWithError(sim.result().error.c_str());
+            return;
+        }
+        auto start = std::chrono::steady_clock::now();
+        while (!sim.Done()) sim.Step();
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const kelvane::sim::SimResult& r = sim.Finish();
+        simSeconds += r.seconds;
+        physicsSeconds += r.physicsWallSeconds;
+        for (const auto& c : r.clients) {
+            bytesSent += double(c.bytesSent);
+            bytesReceived += double(c.bytesReceived);
+        }
+    }
+    state.counters["sim_s_per_wall_s"] = simSeconds / wallSeconds;
+    state.counters["physics_share"] = physicsSeconds / wallSeconds;
+    double clientSeconds = simSeconds * kClients;
+    state.counters["sent_B_per_client_s"] = bytesSent / clientSeconds;
+    state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
+    state.counters["stream_payload_sent_B_per_client_s"] = kStreamPayloadPerSecond;
+    state.counters["stream_payload_recv_B_per_client_s"] = kStreamPayloadPerSecond * (kClients - 1);
+}
+BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

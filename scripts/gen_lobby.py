@@ -1,0 +1,243 @@
+# Writes the start scene and the lobby scene (data/scenes/Start.json, SelectCharacter.json).
+import json, os
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data')
+WHITE=[1,1,1,1]; DARK=[0.12,0.14,0.22,0.94]; PANEL=[0.2,0.24,0.36,0.96]; GOLD=[0.98,0.78,0.25,1]
+BLUE=[0.25,0.55,0.95,1]; GREEN=[0.3,0.78,0.42,1]; RED=[0.88,0.32,0.3,1]; GREY=[0.45,0.48,0.55,1]; PURPLE=[0.6,0.4,0.9,1]
+
+def rect(w,h,anchor=(0.5,0.5)):
+    return {"type":"RectLayout","anchorMin":list(anchor),"anchorMax":list(anchor),"pivot":[0.5,0.5],"sizeDelta":[w,h]}
+def node(name,x,y,w,h,comps=(),children=(),active=True,anchor=(0.5,0.5)):
+    n={"name":name,"position":[x,y,0],"components":[rect(w,h,anchor)]+list(comps)}
+    if children: n["children"]=list(children)
+    if not active: n["active"]=False
+    return n
+def label(name,x,y,w,h,text,size=24,align="MiddleCenter",color=WHITE,bold=False,active=True):
+    return node(name,x,y,w,h,[{"type":"Text","text":text,"fontSize":size,"alignment":align,"color":color,"bold":bold}],active=active)
+def act(target,method,arg=None,component=None):
+    a={"target":target,"method":method}
+    if arg is not None: a["arg"]=arg
+    if component: a["component"]=component
+    return a
+def button(name,x,y,w,h,text,actions,color=BLUE,size=24,extra=(),children=(),active=True):
+    return node(name,x,y,w,h,[{"type":"Image","color":color},{"type":"Button","onClick":actions}]+list(extra),
+                [label("Label",0,0,w-12,h-8,text,size,bold=True)]+list(children),active=active)
+def panel(name,x,y,w,h,color=PANEL,children=(),comps=(),active=True,anchor=(0.5,0.5)):
+    return node(name,x,y,w,h,[{"type":"Image","color":color}]+list(comps),children,active,anchor)
+
+LOBBY="/Lobby"; PROFILE="/Profile"; ROSTER="/Characters"; ADS="/Ads"
+
+def window(path_name,title,message,buttons,extra=(),w=720,h=440):
+    me="/UI/"+path_name
+    kids=[label("Title",0,h/2-50,w-120,60,title,34,bold=True,color=GOLD),
+          label("Message",0,20,w-80,h-200,message,26)]
+    n=len(buttons); bw=220
+    for i,(text,actions,color) in enumerate(buttons):
+        x=(i-(n-1)/2)*(bw+30)
+        kids.append(button("Button%d"%i,x,-h/2+60,bw,70,text,actions+[act(me,"Hide")],color))
+    kids.append(button("Close",w/2-36,h/2-36,52,52,"X",[act(me,"Hide")],RED,28))
+    kids+=list(extra)
+    return panel(path_name,0,0,w,h,DARK,kids,[{"type":"LobbyWindow"}],active=False)
+
+def reward(name,title,message,op,amount):
+    return window(name,title,message,[("받기 / Get",[act(PROFILE,op,amount,"PlayerData")],GREEN)])
+
+roster_spec=[("Monk",9,"수도승",150,20,4),("Knight",0,"기사",0,24,3),("Mage",1,"마법사",30,16,5),("Archer",2,"궁수",30,18,4),
+ ("Cleric",3,"성직자",50,20,3),("BombMan",4,"폭탄병",50,18,5),("Poet",5,"음유시인",80,16,4),("Summoner",6,"소환사",80,16,4),
+ ("WeatherWoman",7,"기상술사",100,16,5),("Berserker",8,"광전사",120,22,5)]
+COLORS={"Knight":[0.75,0.78,0.85,1],"Mage":[0.45,0.4,0.95,1],"Archer":[0.35,0.75,0.35,1],"Cleric":[0.98,0.92,0.6,1],
+ "BombMan":[0.35,0.35,0.35,1],"Poet":[0.95,0.55,0.75,1],"Summoner":[0.6,0.3,0.7,1],"WeatherWoman":[0.4,0.8,0.95,1],
+ "Berserker":[0.85,0.25,0.2,1],"Monk":[0.95,0.6,0.2,1]}
+
+entry_template={
+ "name":"LobbyRosterEntry","layer":"Player","scale":[2,2,1],
+ "components":[{"type":"LobbyCharacter","level":1},{"type":"Rigidbody2D","bodyType":1},{"type":"BoxCollider2D","size":[1,1.4],"isTrigger":True}],
+ "children":[
+  {"name":"Rig","components":[{"type":"Animator","controller":"character4d"},{"type":"CharacterRig","direction":[0,-1]}],
+   "children":[{"name":v,"components":[{"type":"SpriteRenderer","sprite":"Character","sortingOrder":5}],
+                "children":[{"name":"Body","components":[{"type":"SpriteRenderer","sprite":"CharacterBody","sortingOrder":6}]},
+                            {"name":"Head","position":[0,0.55,0],"components":[{"type":"SpriteRenderer","sprite":"CharacterHead","sortingOrder":7}]}]}
+               for v in ["Front","Back","Left","Right"]]},
+  {"name":"Lock","position":[0,0.2,0],"components":[{"type":"SpriteRenderer","sprite":"Lock","sortingOrder":20,"color":[1,0.85,0.3,1]}]},
+  {"name":"UpgradeAd","position":[0,-1.45,0],"scale":[0.01,0.01,1],
+   "components":[{"type":"Canvas","renderMode":"WorldSpace"},rect(260,150),{"type":"Image","color":[0.08,0.1,0.16,0.8]}],
+   "children":[label("Status",0,0,240,140,"Lv1",22)]}
+ ]}
+
+def entry(i,spec):
+    name,t,job,price,hp,power=spec
+    col=COLORS[name]
+    views=[{"name":v,"edit":True,"components":[{"type":"SpriteRenderer","sprite":"Character"+name,"color":col,"flipX":v=="Left"}]} for v in ["Front","Back","Left","Right"]]
+    return {"template":"LobbyRosterEntry","name":name,"position":[15*i-15,-1.5,0],
+            "components":[{"type":"LobbyCharacter","characterType":name,"jobName":job,"value":price,"fullHp":hp,"power":power,
+                           "lockCharacter":name!="Knight","speed":5.0}],
+            "children":[{"name":"Rig","edit":True,"children":views}]}
+
+row_template={"name":"LobbyAchievementRow","components":[rect(680,40),{"type":"Image","color":[0.26,0.3,0.42,1]},{"type":"Archievement"}],
+ "children":[label("Label",-30,0,560,36,"",22,"MiddleLeft"),
+             node("Check",300,0,34,34,[{"type":"Image","sprite":"Check","color":[1,1,1,1]}],active=False)]}
+
+goals=[("firstWin","첫 승리 / First win"),("firstLose","첫 패배 / First loss"),("firstShare","첫 공유 / First share"),
+ ("addFriend","친구 추가 / Add a friend"),("getGround100","땅 100칸 점령 / Claim 100 tiles"),("getGround1000","땅 1000칸 점령 / Claim 1000 tiles"),
+ ("getGround10000","땅 10000칸 점령 / Claim 10000 tiles"),("win10","10승 / 10 wins"),("win100","100승 / 100 wins"),
+ ("lose10","10패 / 10 losses"),("lose100","100패 / 100 losses"),("kill100Enemy","적 100마리 처치 / Defeat 100 enemies"),
+ ("complete","모든 스테이지 클리어 / Clear every stage"),("completeSecond","두 번째 클리어 / Clear every stage twice")]
+rows=[{"template":"LobbyAchievementRow","name":"Row%d"%i,"components":[{"type":"Archievement",g:True}],
+       "children":[{"name":"Label","edit":True,"components":[{"type":"Text","text":t}]}]} for i,(g,t) in enumerate(goals)]
+
+windows=[
+ reward("FirstConnectionReward","첫 접속 보상","환영합니다! 크리스탈 100개를 드립니다.\nWelcome! Here are 100 crystals.","CrystalUp",100),
+ reward("DailyConnectionReward","오늘의 접속 보상","오늘도 와주셨네요! 크리스탈 10개.\nDaily gift: 10 crystals.","CrystalUp",10),
+ window("TutorialCanvas","튜토리얼","처음이신가요? 튜토리얼로 조작법을 익혀 보세요.\nNew here? Learn the controls in the tutorial.",
+        [("튜토리얼 / Tutorial",[act(LOBBY,"GoToTutorial",None,"LobbyManager")],GREEN),("나중에 / Later",[],GREY)]),
+ window("RequestReviewWindow","리뷰 부탁드려요","게임이 재미있으셨다면 리뷰를 남겨 주세요!\nEnjoying the game? Please leave a review!",
+        [("리뷰 쓰기 / Review",[act(PROFILE,"GoToReview",None,"PlayerData")],GREEN),("그만 보기 / Don't ask",[act(PROFILE,"DonotShowReviewRequest",None,"PlayerData")],GREY)]),
+ window("NickNameWindow","닉네임","사용할 닉네임을 입력하세요.\nChoose your nickname.",
+        [("확인 / OK",[act(PROFILE,"SetNickName",None,"PlayerData")],GREEN)],
+        [node("NickNameInput",0,-40,460,64,[{"type":"Image","color":[1,1,1,0.95]},{"type":"InputField","placeholder":"NickName","characterLimit":12}])]),
+ reward("FirstWinBonus","첫 승리 보너스","첫 승리를 축하합니다! 크리스탈 30개.\nFirst win! 30 crystals.","CrystalUp",30),
+ reward("TenWinBonus","10승 보너스","10승 달성! 크리스탈 50개.\nTen wins! 50 crystals.","CrystalUp",50),
+ window("ShareRequest","친구에게 공유하기","친구를 초대하고 크리스탈을 받으세요!\nInvite a friend and get crystals!",
+        [("공유 / Share",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN)]),
+ reward("FirstLoseWindow","첫 패배","괜찮아요, 다음엔 이길 거예요! 코인 20개.\nChin up! 20 coins.","CoinlUp",20),
+ reward("TenLoseWindow","10패","포기하지 마세요! 코인 50개.\nKeep going! 50 coins.","CoinlUp",50),
+ reward("HundredLoseWindow","100패","끈기의 상징! 크리스탈 100개.\nTrue grit! 100 crystals.","CrystalUp",100),
+ reward("HundredWinWindow","100승","전설의 탄생! 크리스탈 100개.\nA legend! 100 crystals.","CrystalUp",100),
+ reward("HundredKillWindow","적 100마리 처치","사냥꾼이시군요! 크리스탈 50개.\n100 enemies defeated! 50 crystals.","CrystalUp",50),
+ reward("Ground100Window","땅 100칸","땅 100칸을 점령했습니다! 코인 20개.\n100 tiles claimed! 20 coins.","CoinlUp",20),
+ reward("Ground1000Window","땅 1000칸","땅 1000칸을 점령했습니다! 크리스탈 30개.\n1000 tiles claimed! 30 crystals.","CrystalUp",30),
+ reward("Ground10000Window","땅 10000칸","땅 10000칸을 점령했습니다! 크리스탈 100개.\n10000 tiles claimed! 100 crystals.","CrystalUp",100),
+ reward("PlaythroughWindow","모든 스테이지 클리어","모든 스테이지를 클리어했습니다! 크리스탈 100개.\nEvery stage cleared! 100 crystals.","CrystalUp",100),
+ reward("Playthrough2Window","두 번째 클리어","두 번째 클리어! 크리스탈 200개.\nCleared twice! 200 crystals.","CrystalUp",200),
+ reward("ThanksToShare","공유 감사합니다","공유해 주셔서 감사합니다! 크리스탈 10개.\nThanks for sharing! 10 crystals.","CrystalUp",10),
+]
+
+options=panel("Options",0,0,720,480,DARK,[
+  label("Title",0,190,600,60,"옵션 / Options",34,bold=True,color=GOLD),
+  node("Mute",-150,90,360,60,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":[act(PROFILE,"Mute",None,"PlayerData")]}],
+       [label("Label",40,0,280,50,"음소거 / Mute",24,"MiddleLeft"),node("Check",-150,0,40,40,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)]),
+  button("NickName",170,90,280,60,"닉네임 / Nickname",[act("/UI/NickNameWindow","Show")],BLUE),
+  button("SeeEnemy",0,-10,620,70,"",[act(PROFILE,"OnClickSeeEnemy",None,"PlayerData")],PURPLE,22),
+  button("Close",324,204,52,52,"X",[act("/UI/Options","Hide")],RED,28),
+ ],[{"type":"LobbyWindow"}],active=False)
+
+wait=panel("WaitPlayer",0,0,760,480,DARK,[
+  label("Title",0,190,600,60,"플레이어 대기중 / Waiting for players",32,bold=True,color=GOLD),
+  label("CountCaption",-120,110,300,60,"접속 인원 / Players",26,"MiddleRight"),
+  label("Count",110,110,120,60,"0",40,bold=True),
+  label("Names",0,20,700,100,"",24),
+  button("Start",-130,-170,220,76,"시작 / Start",[act(LOBBY,"LoadLevel",None,"LobbyManager")],GREEN),
+  button("Cancel",130,-170,220,76,"취소 / Cancel",[act(LOBBY,"LeaveRoom",None,"LobbyManager")],RED),
+  button("TurnToPublic",0,-80,420,60,"공개방으로 전환 / Make public",[act(LOBBY,"TurnToPublicRoom",None,"LobbyManager"),act("/UI/WaitPlayer/TurnToPublic","Hide")],PURPLE,22,
+         extra=[{"type":"LobbyWindow"}]),
+ ],[{"type":"WaitPlayer","currentPlayerCountText":"@/Count","turnToPublicButton":"@/TurnToPublic"}],active=False)
+
+achievements=panel("Achievements",0,0,760,760,DARK,[
+  label("Title",0,345,600,56,"업적 / Achievements",32,bold=True,color=GOLD),
+  button("Close",344,344,52,52,"X",[act("/UI/Achievements","Hide")],RED,28),
+  node("Rows",0,-25,700,680,[{"type":"LayoutGroup","direction":"Vertical","spacing":7,"paddingTop":4}],rows),
+ ],[{"type":"LobbyWindow"}],active=False)
+
+friends=panel("Friends",0,0,640,620,DARK,[
+  label("Title",0,270,500,56,"친구 / Friends",32,bold=True,color=GOLD),
+  button("Close",284,274,52,52,"X",[act("/UI/Friends","Hide")],RED,28),
+  button("Check",0,-250,300,64,"친구 확인 / Check friends",[act(LOBBY,"CheckAllFriends",None,"LobbyManager")],BLUE,22),
+  node("List",0,0,560,420,[{"type":"LayoutGroup","direction":"Vertical","spacing":6}]),
+ ],[{"type":"LobbyWindow"}],active=False)
+
+def currency(name,x,icon,color):
+    return panel(name,x,365,200,54,[0.08,0.1,0.16,0.85],[
+        node("Icon",-72,0,40,40,[{"type":"Image","sprite":icon,"color":color}]),
+        label("Value",20,0,130,48,"0",28,"MiddleLeft",bold=True)])
+
+ui_children=[
+  currency("Crystal",-520,"Crystal",[0.55,0.85,1,1]),
+  currency("Coin",-300,"Coin",GOLD),
+  label("NickName",-40,365,260,50,"",26,"MiddleLeft",bold=True),
+  button("OptionsButton",590,365,80,60,"⚙",[act("/UI/Options","Show")],GREY,30),
+  button("AchievementsButton",480,365,120,60,"업적",[act("/UI/Achievements","Show")],PURPLE,24),
+  button("FriendsButton",350,365,120,60,"친구",[act("/UI/Friends","Show")],BLUE,24),
+  button("ShareButton",190,365,180,60,"Share\n(Get Crystal)",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN,18),
+  label("Job",0,270,500,70,"",44,bold=True,color=GOLD),
+  button("Left",-560,20,90,120,"◀",[act(ROSTER,"MoveToRight",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
+  button("Right",560,20,90,120,"▶",[act(ROSTER,"MoveToLeft",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
+  button("Join",0,-300,320,96,"게임 참가 / Play",[act(LOBBY,"Connect",None,"LobbyManager")],GREEN,30),
+  button("Unlock",0,-300,320,96,"잠금 해제 / Unlock",[act("/UI/Unlock","Unlock",None,"UnLock")],GOLD,28,active=False,
+         extra=[{"type":"UnLock","lobby":ROSTER,"descText":"/UI/Message","crystalText":"/UI/Crystal/Value"}]),
+  button("Tutorial",-360,-300,220,80,"튜토리얼\nTutorial",[act(LOBBY,"GoToTutorial",None,"LobbyManager")],BLUE,22),
+  button("LevelUp",-330,-190,260,70,"레벨업 (코인 10)\nLevel up (10 coins)",[act(ROSTER,"LevelUPSelected",None,"CharacterSelectLobby")],BLUE,18),
+  button("AdLevelUp",330,-190,260,70,"광고 보고 레벨업\nWatch ad: level up",[act(ADS,"ShowRewardAD",2,"AdController")],PURPLE,18),
+  button("AdCrystal",360,-300,220,80,"광고 보고 크리스탈\nWatch ad: +10",[act(ADS,"ShowRewardAD",1,"AdController")],PURPLE,18,
+         children=[label("Remain",90,30,40,30,"10",20,color=GOLD)]),
+  button("AttackSpeed",0,-190,300,70,"공격 속도 +1 (크리스탈 10)\nAttack speed (10 crystals)",[act(ROSTER,"AttackSpeedUP",None,"CharacterSelectLobby")],[0.85,0.45,0.2,1],18,
+         extra=[{"type":"AttacSpeedUp"}]),
+  label("Connecting",0,-120,700,44,"",26,color=[0.8,0.9,1,1]),
+  label("ConnectionInfo",0,-375,900,36,"",22,color=[0.85,0.88,0.95,1]),
+  label("Message",0,150,700,60,"",30,bold=True,color=[1,0.5,0.45,1],active=False),
+  wait, options, achievements, friends,
+]+windows
+
+scene={"name":"SelectCharacter","objects":[
+ {"name":"Profile","components":[{"type":"GetDayInfo"},{"type":"PlayerData","characterIndex":0,"characterLevel":1,
+   "crystalText":"/UI/Crystal/Value","coinText":"/UI/Coin/Value","nickNameText":"/UI/NickNameWindow/NickNameInput",
+   "seeEnemyText":"/UI/Options/SeeEnemy/Label","characterParent":ROSTER,
+   "firstConnectionReward":"/UI/FirstConnectionReward","dailyConnectionReward":"/UI/DailyConnectionReward",
+   "tutorialCanvas":"/UI/TutorialCanvas","requestReviewWindow":"/UI/RequestReviewWindow","nickNameWindow":"/UI/NickNameWindow",
+   "firstWinBonus":"/UI/FirstWinBonus","tenWinBonus":"/UI/TenWinBonus","shareRequest":"/UI/ShareRequest",
+   "firstLoseWindow":"/UI/FirstLoseWindow","hundredLoseWindow":"/UI/HundredLoseWindow","hundredWinWindow":"/UI/HundredWinWindow",
+   "hundredKillWindow":"/UI/HundredKillWindow","tenLoseWindow":"/UI/TenLoseWindow","ground100Window":"/UI/Ground100Window",
+   "ground1000Window":"/UI/Ground1000Window","ground10000Window":"/UI/Ground10000Window",
+   "playthroughWindow":"/UI/PlaythroughWindow","playthrough2Window":"/UI/Playthrough2Window"}]},
+ {"name":"Main Camera","tag":"MainCamera","position":[0,0,-10],"components":[{"type":"Camera","orthographicSize":10,"backgroundColor":[0.16,0.22,0.36,1]}]},
+ {"name":"GameManager","components":[{"type":"GameManager","data":PROFILE}]},
+ {"name":"Stage","position":[0,-4.6,0],"components":[{"type":"SpriteRenderer","sprite":"LobbyStage","size":[34,3],"color":[0.3,0.36,0.5,1],"sortingOrder":-5}]},
+ {"name":"Characters","components":[{"type":"SelectCharacter"},{"type":"CharacterSelectLobby","data":PROFILE,"joinButton":"/UI/Join","unLockButton":"/UI/Unlock",
+   "jobText":"/UI/Job","coinText":"/UI/Coin/Value","crystalText":"/UI/Crystal/Value","descText":"/UI/Message"}],
+  "children":[entry(i,s) for i,s in enumerate(roster_spec)]},
+ {"name":"UI","components":[{"type":"Canvas","sortingOrder":0},rect(1280,800)],"children":ui_children},
+ {"name":"Lobby","components":[{"type":"LobbyManager","gameVersion":"1","joinButton":"/UI/Join","gameStart":"/UI/WaitPlayer/Start",
+   "connectionInfoText":"/UI/ConnectionInfo","desc":"/UI/Connecting","nicknameText":"/UI/NickName",
+   "connectedPlayerName":"/UI/WaitPlayer/Names","shareText":"/UI/ShareButton/Label","inputField":"/UI/NickNameWindow/NickNameInput",
+   "characterCanvas":ROSTER,"friendParentObject":"/UI/Friends/List","friendTemplate":"Friend","data":PROFILE,
+   "waitPlayer":"/UI/WaitPlayer","optionCanvas":"/UI/Options","thanskToShare":"/UI/ThanksToShare",
+   "needDisable":["/UI/NickNameWindow","/UI/Achievements","/UI/Friends","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
+                  "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
+   "fixedFriendIds":["k1v2n","q7x3m"],"storeUrl":"https://kelvane.example/store"},
+   {"type":"LoadMusic","sound":0}]},
+ {"name":"Ads","components":[{"type":"AdController","data":PROFILE,"remainTodaysCrystalAdText":"/UI/AdCrystal/Remain","characterCanvas":ROSTER}]},
+]}
+
+start={"name":"Start","objects":[
+ {"template":"ObjectPooler"},
+ {"template":"AudioManager"},
+ {"name":"MyNetworkPool","components":[{"type":"DDOL"},{"type":"MyNetworkPool","templates":[
+   "Knight","Mage","Archer","Cleric","BombMan","Poet","Summoner","Weather","Berserker","Monk",
+   "Slash","ClericSlash","MonkAttack","BerserkerAttack","BerserkerSkill","Arrow","Fireball","SkillArrow","Note","HealStream",
+   "Trap","MeteoTarget","ThunderTarget","BombExplosion","Whirlwind","MohawkBat","Box","Chest","AllGround","Star",
+   "DoubleGroundCount","Meat","EnemyWolf","EnemyExplosion"]}]},
+ {"name":"Main Camera","tag":"MainCamera","position":[0,0,-10],"components":[{"type":"Camera","orthographicSize":5,"backgroundColor":[0.1,0.12,0.2,1]}]},
+ {"name":"UI","components":[{"type":"Canvas"},rect(1280,800)],"children":[
+   label("Title",0,150,900,140,"KELVANE",96,bold=True,color=GOLD),
+   label("Subtitle",0,50,900,50,"땅따먹기 대작전",32,color=[0.85,0.9,1,1]),
+   node("Chest",0,-170,150,130,[{"type":"Image","sprite":"Chest","color":[0.8,0.55,0.25,1]}]),
+   node("Slider",0,-300,1180,28,[{"type":"Image","color":[0.2,0.24,0.36,1]},{"type":"Slider","value":0,"interactable":False}]),
+   label("KelvaneText",-700,-360,220,44,"Loading...",24,color=WHITE),
+ ]},
+ {"name":"LevelLoader","components":[{"type":"LevelLoader","slider":"/UI/Slider","kelvaneText":"/UI/KelvaneText","chest":"/UI/Chest","openChest":"ChestOpen"}]},
+]}
+
+def fmt(o,ind=0):
+    one=json.dumps(o,ensure_ascii=False)
+    if len(one)+ind<=118 or not isinstance(o,(dict,list)): return one
+    if isinstance(o,list) and all(not isinstance(v,(dict,list)) for v in o): return one
+    pad=" "*(ind+2)
+    if isinstance(o,dict):
+        items=[pad+json.dumps(k,ensure_ascii=False)+": "+fmt(v,ind+2) for k,v in o.items()]
+        return "{\n"+",\n".join(items)+"\n"+" "*ind+"}"
+    return "[\n"+",\n".join(pad+fmt(v,ind+2) for v in o)+"\n"+" "*ind+"]"
+def dump(path,obj):
+    with open(path,'w') as f:
+        f.write(fmt(obj)+"\n")
+dump(DATA+"/scenes/SelectCharacter.json",scene)
+dump(DATA+"/scenes/Start.json",start)
+dump(DATA+"/templates/LobbyRosterEntry.json",entry_template)
+dump(DATA+"/templates/LobbyAchievementRow.json",row_template)

@@ -1,0 +1,469 @@
+#include "app/sim/Simulation.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <functional>
+#include <filesystem>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "app/sim/SimProbe.h"
+#include "content/Content.h"
+#include "lobby/PlayerData.h"
+#include "match/BotController.h"
+#include "match/Ground.h"
+#include "match/MultiPlayManager.h"
+#include "match/Player.h"
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/SceneManager.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/LocalHub.h"
+#include "platform/network/NetworkRuntime.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/Button.h"
+#include "presentation/PresentationComponents.h"
+#include "presentation/UIManager.h"
+#include "server/room/RoomService.h"
+
+namespace kelvane::sim {
+
+namespace {
+
+constexpr float kFrame = Engine::kHeadlessFrame;
+constexpr double kSetupSeconds = 20;  // simulated (or real, over ENet) time allowed for each setup phase
+constexpr int kStageCount = 13;
+const char* const kKindNames[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
+                                  "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
+
+// A well-mixed 64-bit value from the seed and a stream number, the same on every platform.
+uint64_t Mix(uint64_t seed, uint64_t stream) {
+    uint64_t z = seed * 0x9E3779B97F4A7C15ull + stream * 0xBF58476D1CE4E5B9ull + 0x94D049BB133111EBull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+}  // namespace
+
+// Loads the stage the master client asks for, as the lobby's scene synchronisation does.
+class SceneFollower : public net::NetworkListener {
+public:
+    explicit SceneFollower(Engine& e) : engine_(e) {}
+    void OnLoadScene(const std::string& name) override { engine_.scenes().LoadScene(name); }
+
+private:
+    Engine& engine_;
+};
+
+// One simulated client: its engine and what the simulator keeps about it.
+struct SimClient {
+    std::unique_ptr<Engine> engine;
+    std::unique_ptr<SceneFollower> follower;
+    int kind = 0;
+    int coinsAtStart = 0;
+    int groundAtStart = 0;
+    bool started = false;  // the stage's profile has loaded and the start values are taken
+    ObjectId probed = 0;   // the own character that carries the damage probe
+    float lastHp = -1;
+    int damageTaken = 0;
+};
+
+struct Simulation::Impl {
+    SimOptions options;
+    SimResult result;
+    std::unique_ptr<net::LocalHub> hub;
+    std::vector<SimClient> clients;
+    std::filesystem::path saveRoot;
+    bool ownSaveRoot = false;
+    std::string stage;
+    DamageLedger ledger;
+    double now = 0;            // simulated seconds since the first step
+    double stageStart = -1;    // simulated time at which every client had the stage
+    std::chrono::steady_clock::time_point wallStart;
+    std::chrono::steady_clock::time_point loopStart;
+    bool finished = false;
+
+    ~Impl() {
+        clients.clear();
+        hub.reset();
+        if (ownSaveRoot) {
+            std::error_code ec;
+            std::filesystem::remove_all(saveRoot, ec);
+        }
+    }
+
+    bool Fail(std::string why) {
+        result.error = std::move(why);
+        return false;
+    }
+
+    void StepAll() {
+        for (SimClient& c : clients) c.engine->Step(kFrame);
+        now += kFrame;
+        if (hub) {
+            hub->Pump(clients.front().engine->time().unscaledTime);
+        } else {
+            // Over a real network the far side runs on the wall clock: keep pace with it.
+            auto due = wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(now));
+            std::this_thread::sleep_until(due);
+        }
+        if (stageStart >= 0) Observe();
+    }
+
+    bool StepUntil(const std::function<bool()>& pred, double seconds = kSetupSeconds) {
+        int frames = int(seconds / kFrame);
+        for (int i = 0; i < frames; ++i) {
+            if (pred()) return true;
+            StepAll();
+        }
+        return pred();
+    }
+
+    net::NetworkClient& Net(SimClient& c) { return c.engine->Get<NetworkRuntime>().client(); }
+
+    // Per frame during the match: take the start values once the stage's profile has loaded,
+    // put the damage probe on the own character, and count the health it loses.
+    void Observe() {
+        for (SimClient& c : clients) {
+            Engine& e = *c.engine;
+            Engine::Scope scope(e);
+            // The first observation follows the stage's first frame, in which its profile loaded.
+            if (!c.started) {
+                if (auto* pd = e.FindObjectOfType<PlayerData>(true)) {
+                    c.coinsAtStart = pd->coin;
+                    c.groundAtStart = pd->getGroundCount;
+                }
+                c.started = true;
+            }
+            Player* me = Player::instance();
+            if (!me) continue;
+            if (c.probed != me->gameObject().id()) {
+                auto* probe = me->gameObject().AddComponent<DamageProbe>();
+                probe->ledger = &ledger;
+                c.probed = me->gameObject().id();
+                c.lastHp = me->hp;
+            }
+            if (c.lastHp >= 0 && me->hp < c.lastHp) c.damageTaken += int(c.lastHp - me->hp + 0.5f);
+            c.lastHp = me->hp;
+        }
+    }
+
+    // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.
+    static std::string StateDigest(Engine& e) {
+        uint64_t h = 1469598103934665603ull;
+        auto mix = [&](int64_t v) {
+            for (int i = 0; i < 8; ++i) {
+                h ^= uint64_t(v >> (8 * i)) & 0xff;
+                h *= 1099511628211ull;
+            }
+        };
+        auto q = [](float f) { return int64_t(std::llround(double(f) * 1000)); };
+        if (MultiPlayManager* m = e.Singleton<MultiPlayManager>()) {
+            for (Player* p : m->players) {
+                if (!p) continue;
+                Vector3 pos = p->transform().position();
+                mix(q(pos.x));
+                mix(q(pos.y));
+                mix(q(p->hp));
+                mix(q(p->sp));
+                mix(p->team);
+                mix(p->isAlive);
+            }
+            for (Ground* g : m->grounds) mix(g ? g->team : 99);
+        }
+        char buf[17];
+        std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+        return buf;
+    }
+
+    static std::string Outcome(Engine& e) {
+        MultiPlayManager* m = e.Singleton<MultiPlayManager>();
+        if (!m) return "none";
+        if (m->winCanvas && m->winCanvas->activeSelf()) return "win";
+        if (m->loseCanvas && m->loseCanvas->activeSelf()) return "lose";
+        return "none";
+    }
+
+    bool Decided() {
+        for (SimClient& c : clients)
+            if (Outcome(*c.engine) == "none") return false;
+        return true;
+    }
+};
+
+Simulation::Simulation(SimOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+Simulation::~Simulation() = default;
+
+const SimResult& Simulation::result() const { return impl_->result; }
+
+double Simulation::simulatedSeconds() const {
+    return impl_->stageStart < 0 ? 0 : impl_->now - impl_->stageStart;
+}
+
+bool Simulation::Setup() {
+    Impl& s = *impl_;
+    const SimOptions& o = s.options;
+    s.wallStart = std::chrono::steady_clock::now();
+    if (o.players < 1 || o.players > 6) return s.Fail("--players must be 1 to 6");
+
+    // The stage: named, or drawn from the seed.
+    if (o.stage == "random") s.stage = "Level" + std::to_string(1 + int(Mix(o.seed, 99) % kStageCount));
+    else s.stage = o.stage;
+    s.result.stage = s.stage;
+
+    RegisterAllComponents();
+
+    if (o.dataDir.empty()) {
+        static int counter = 0;
+        s.saveRoot = std::filesystem::temp_directory_path() /
+                     ("kelvane-sim-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        s.ownSaveRoot = true;
+    } else {
+        s.saveRoot = o.dataDir;
+    }
+
+    net::EnetTransportConfig enet;
+    if (!o.server.empty()) {
+        size_t colon = o.server.rfind(':');
+        if (colon == std::string::npos) return s.Fail("--server must be HOST:PORT");
+        enet.host = o.server.substr(0, colon);
+        int port = std::atoi(o.server.c_str() + colon + 1);
+        if (port <= 0 || port > 65535) return s.Fail("--server must be HOST:PORT");
+        enet.port = uint16_t(port);
+    } else {
+        s.hub = std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>(), o.seed);
+    }
+
+    for (int k = 0; k < o.players; ++k) {
+        SimClient c;
+        EngineOptions eo;
+        eo.seed = Mix(o.seed, uint64_t(k));
+        eo.saveDir = (s.saveRoot / ("client-" + std::to_string(k))).string();
+        eo.clientName = "client-" + std::to_string(k);
+        std::error_code ec;
+        std::filesystem::create_directories(eo.saveDir, ec);
+        if (ec) return s.Fail("cannot create " + eo.saveDir);
+        c.engine = std::make_unique<Engine>(eo);
+        if (c.engine->scenes().BuildIndexOf(s.stage) < 3) return s.Fail("unknown stage " + s.stage);
+        c.kind = int(Mix(o.seed, 1000 + uint64_t(k)) % 10);
+        Engine& e = *c.engine;
+        // The physics clock brackets the physics world: its modules run in creation order.
+        e.Get<sim::PhysicsClockStart>();
+        e.Get<PhysicsWorld>();
+        e.Get<sim::PhysicsClockEnd>();
+        NetworkRuntime& rt = e.Get<NetworkRuntime>();
+        if (s.hub) {
+            net::LocalHub* hub = s.hub.get();
+            rt.SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });
+        } else {
+            rt.SetTransportFactory([enet] { return std::make_unique<net::EnetTransport>(enet); });
+        }
+        c.follower = std::make_unique<SceneFollower>(e);
+        rt.client().AddListener(c.follower.get());
+        // What the start scene leaves for the whole game: the pools and the sound sources.
+        e.Run([&] {
+            e.Instantiate("ObjectPooler");
+            e.Instantiate("AudioManager");
+            e.CreateGameObject("SimProfile")->AddComponent("PlayerData");
+        });
+        s.clients.push_back(std::move(c));
+    }
+
+    // The profile: the character each bot plays and its name, saved as the lobby's join does.
+    s.StepAll();
+    for (int k = 0; k < o.players; ++k) {
+        Engine& e = *s.clients[size_t(k)].engine;
+        e.Run([&] {
+            GameObject* g = e.FindByName("SimProfile");
+            auto* pd = g ? g->GetComponent<PlayerData>() : nullptr;
+            if (!pd) return;
+            pd->characterIndex = s.clients[size_t(k)].kind;
+            pd->nickName = "Bot" + std::to_string(k);
+            pd->Save();
+            e.Destroy(g);
+        });
+    }
+
+    // Into one room, in client order, so member order is client order.
+    for (int k = 0; k < o.players; ++k) {
+        std::string user = s.hub ? "bot" + std::to_string(k)
+                                 : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
+        if (!s.clients[size_t(k)].engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
+            return s.Fail("cannot connect client " + std::to_string(k));
+    }
+    if (!s.StepUntil([&] {
+            for (SimClient& c : s.clients)
+                if (!s.Net(c).IsConnected()) return false;
+            return true;
+        }))
+        return s.Fail("clients did not connect");
+    net::RoomOptions room;
+    room.maxPlayers = 6;
+    room.publishUserIds = true;
+    room.cleanupOnLeave = true;
+    const std::string roomName = "sim-" + std::to_string(o.seed) + (s.hub ? "" : "-" + std::to_string(::getpid()));
+    for (SimClient& c : s.clients) {
+        s.Net(c).JoinOrCreateRoom(roomName, room);
+        if (!s.StepUntil([&] { return s.Net(c).InRoom(); })) return s.Fail("a client could not join the room");
+    }
+    if (!s.StepUntil([&] {
+            for (SimClient& c : s.clients)
+                if (s.Net(c).PlayerCount() != s.clients.size()) return false;
+            return true;
+        }))
+        return s.Fail("the room did not fill");
+
+    // Teams by member order, as the lobby writes them when a stage starts; each member writes
+    // its own properties.
+    for (SimClient& c : s.clients) {
+        net::NetworkClient& nc = s.Net(c);
+        std::vector<net::PlayerInfo> members = nc.Players();
+        int n = int(members.size()), k = 0;
+        for (int i = 0; i < n; ++i)
+            if (members[size_t(i)].actor == nc.LocalActor()) k = i;
+        int team = 1, vs = 0;
+        if (o.versus) {
+            if (n <= 2) {
+                team = k == 0 ? 1 : 0;
+                vs = n == 1 ? 0 : 1;
+            } else {
+                team = k < n / 2 ? 1 : 0;
+                vs = 1;
+            }
+        }
+        nc.SetLocalPlayerProperties({{"team", int32_t(team)}, {"vs", int32_t(vs)}, {"nickName", nc.Nickname()}});
+    }
+    net::NetworkClient& master = s.Net(s.clients.front());
+    master.SetRoomOpen(false);
+    master.SetRoomVisible(false);
+    if (!master.LoadScene(s.stage)) return s.Fail("the master could not load " + s.stage);
+    if (!s.StepUntil([&] {
+            for (SimClient& c : s.clients)
+                if (c.engine->scenes().activeName() != s.stage) return false;
+            return true;
+        }))
+        return s.Fail("the stage " + s.stage + " did not load");
+
+    // A bot for every client's character.
+    for (SimClient& c : s.clients) {
+        Engine& e = *c.engine;
+        e.Run([&] {
+            auto* bot = dynamic_cast<BotController*>(e.CreateGameObject("Bot")->AddComponent("BotController"));
+            if (bot) bot->chaseRange = s.options.chaseRange;
+        });
+    }
+    s.stageStart = s.now;
+    s.loopStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+void Simulation::Step() { impl_->StepAll(); }
+
+bool Simulation::Done() const {
+    Impl& s = *impl_;
+    if (s.stageStart < 0) return true;
+    if (s.now - s.stageStart >= s.options.seconds) return true;
+    return s.options.stopWhenDecided && s.Decided();
+}
+
+const SimResult& Simulation::Finish() {
+    Impl& s = *impl_;
+    if (s.finished) return s.result;
+    s.finished = true;
+    s.result.totalWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.loopStart).count();
+    s.result.seconds = simulatedSeconds();
+    for (SimClient& c : s.clients) {
+        Engine& e = *c.engine;
+        Engine::Scope scope(e);
+        ClientResult r;
+        r.kind = c.kind;
+        r.kindName = kKindNames[c.kind];
+        r.outcome = Impl::Outcome(e);
+        if (Player* me = Player::instance()) {
+            r.team = me->team;
+            r.tiles = me->groundAmount;
+            r.alive = me->isAlive;
+            r.hp = me->hp;
+            auto it = s.ledger.dealtBy.find(me->OwnerActor());
+            if (it != s.ledger.dealtBy.end()) r.damage = it->second;
+        }
+        if (auto* pd = e.FindObjectOfType<PlayerData>(true); pd && c.started) {
+            r.coins = pd->coin - c.coinsAtStart;
+            r.claimed = pd->getGroundCount - c.groundAtStart;
+        }
+        r.damageTaken = c.damageTaken;
+        r.state = Impl::StateDigest(e);
+        const net::NetworkStats& st = s.Net(c).Stats();
+        r.messagesSent = st.messagesSent;
+        r.messagesReceived = st.messagesReceived;
+        r.bytesSent = st.bytesSent;
+        r.bytesReceived = st.bytesReceived;
+        if (auto* clock = e.Find<sim::PhysicsClockEnd>()) s.result.physicsWallSeconds += clock->seconds;
+        s.result.clients.push_back(std::move(r));
+    }
+    if (s.options.confirm) {
+        // The screens' confirm controls pay the result into the profiles and leave the room.
+        for (SimClient& c : s.clients) {
+            Engine& e = *c.engine;
+            e.Run([&] {
+                MultiPlayManager* m = MultiPlayManager::instance();
+                GameObject* screen = nullptr;
+                if (m && m->winCanvas && m->winCanvas->activeSelf()) screen = m->winCanvas;
+                else if (m && m->loseCanvas && m->loseCanvas->activeSelf()) screen = m->loseCanvas;
+                if (!screen) return;
+                for (Button* b : screen->GetComponentsInChildren<Button>())
+                    if (b->gameObject().name() == "Confirm") b->Click();
+            });
+        }
+        for (int i = 0; i < 30; ++i) s.StepAll();
+    }
+    return s.result;
+}
+
+std::string SimResult::ToJson() const {
+    nlohmann::ordered_json j;
+    j["stage"] = stage;
+    j["seconds"] = std::round(seconds * 100) / 100;
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const ClientResult& c : clients) {
+        nlohmann::ordered_json x;
+        x["team"] = c.team;
+        x["kind"] = c.kindName;
+        x["outcome"] = c.outcome;
+        x["tiles"] = c.tiles;
+        x["damage"] = c.damage;
+        x["coins"] = c.coins;
+        x["messages_sent"] = c.messagesSent;
+        x["messages_received"] = c.messagesReceived;
+        x["bytes_sent"] = c.bytesSent;
+        x["bytes_received"] = c.bytesReceived;
+        x["claimed"] = c.claimed;
+        x["damage_taken"] = c.damageTaken;
+        x["alive"] = c.alive;
+        x["hp"] = std::round(double(c.hp) * 100) / 100;
+        x["state"] = c.state;
+        list.push_back(std::move(x));
+    }
+    j["clients"] = std::move(list);
+    if (!error.empty()) j["error"] = error;
+    return j.dump();
+}
+
+SimResult RunSimulation(const SimOptions& options) {
+    Simulation sim(options);
+    if (!sim.Setup()) return sim.result();
+    while (!sim.Done()) sim.Step();
+    return sim.Finish();
+}
+
+}  // namespace kelvane::sim
