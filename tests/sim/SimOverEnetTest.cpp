@@ -1,0 +1,40 @@
+// A match of computer players over ENet against a real kelvane-server process on loopback.
+#include <gtest/gtest.h>
+
+#include "app/sim/Simulation.h"
+#include "platform/save/TempDir.h"
+#include "server/app/ServerProcess.h"
+
+namespace kelvane::sim {
+namespace {
+
+TEST(SimOverEnet, TwoBotsPlayAStageThroughTheServerProcess) {
+    kelvane::testing::TempDir dir;
+    kelvane::testing::ServerProcess server(
+        {"--port", "0", "--chat-port", "0", "--http-port", "0", "--data-dir", dir / "server"}, dir / "server.log");
+    const int port = kelvane::testing::PortIn(server.ReadLine(), "relay");
+    ASSERT_GT(port, 0);
+
+    SimOptions o;
+    o.players = 2;
+    o.versus = true;
+    o.stage = "Level1";
+    o.seconds = 8;
+    o.seed = 5;
+    o.stopWhenDecided = false;
+    o.server = "127.0.0.1:" + std::to_string(port);
+    o.dataDir = dir / "clients";
+    SimResult r = RunSimulation(o);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_EQ(r.clients.size(), 2u);
+    EXPECT_NE(r.clients[0].team, r.clients[1].team);
+    for (const ClientResult& c : r.clients) {
+        EXPECT_GT(c.messagesSent, 0u);
+        EXPECT_GT(c.bytesReceived, 0u);
+    }
+    // Both clients saw both characters.
+    EXPECT_EQ(r.clients[0].state.size(), r.clients[1].state.size());
+}
+
+}  // namespace
+}  // namespace kelvane::sim
