@@ -1,0 +1,73 @@
+#include "app/window/EmbeddedServices.h"
+
+#include <charconv>
+
+#include "platform/chat/EnetChatTransport.h"
+#include "platform/chat/LocalChatHub.h"
+#include "platform/core/Engine.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/LocalHub.h"
+#include "platform/network/NetworkRuntime.h"
+#include "server/chat/ChatService.h"
+#include "server/room/RoomService.h"
+
+namespace kelvane::window {
+
+EmbeddedServices::EmbeddedServices()
+    : hub_(std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>())),
+      chat_(std::make_unique<chat::ChatService>()),
+      chatHub_(std::make_unique<chat::LocalChatHub>(*chat_)) {}
+
+EmbeddedServices::EmbeddedServices(std::string host, uint16_t port, uint16_t chatPort)
+    : host_(std::move(host)), remotePort_(port), chatPort_(chatPort) {}
+
+EmbeddedServices::~EmbeddedServices() {
+    chatHub_.reset();
+    chat_.reset();
+    hub_.reset();
+}
+
+void EmbeddedServices::Attach(Engine& engine) {
+    NetworkRuntime& net = engine.Get<NetworkRuntime>();
+    if (hub_) {
+        net::LocalHub* hub = hub_.get();
+        net.SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });
+        return;
+    }
+    std::string host = host_;
+    uint16_t port = remotePort_;
+    net.SetTransportFactory([host, port] {
+        net::EnetTransportConfig c;
+        c.host = host;
+        c.port = port;
+        return std::make_unique<net::EnetTransport>(c);
+    });
+}
+
+std::unique_ptr<chat::ChatTransport> EmbeddedServices::MakeChatTransport() {
+    if (chatHub_) return std::make_unique<chat::LocalChatTransport>(*chatHub_);
+    return std::make_unique<chat::EnetChatTransport>(host_, chatPort_);
+}
+
+void EmbeddedServices::Pump(double now) {
+    if (hub_) hub_->Pump(now);
+    if (chatHub_) {
+        chatHub_->Pump();
+        chat_->Tick();
+    }
+}
+
+bool EmbeddedServices::ParseAddress(const std::string& text, std::string& host, uint16_t& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size()) return false;
+    unsigned value = 0;
+    const char* begin = text.data() + colon + 1;
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || p != end || value == 0 || value > 65535) return false;
+    host = text.substr(0, colon);
+    port = uint16_t(value);
+    return true;
+}
+
+}  // namespace kelvane::window
