@@ -263,14 +263,16 @@ TEST_F(WindowTest, AutoplayStartsAStageThroughTheRoom) {
 // the result. A stage that cannot end yet (its enemies or rules not built) makes the bot give
 // up after the game time given, and the test says so.
 TEST_F(WindowTest, AutoplayPlaysAMatchToTheEnd) {
+    // A second player in the process makes the room a versus match, which a side can win.
     WindowRun run("match");
-    int code = run.Run({"--autoplay", "--matches", "1", "--fixed-step", "--max-seconds", "30", "--report", "report.json"}, 200);
+    int code = run.Run({"--autoplay", "--matches", "1", "--players", "2", "--fixed-step", "--max-seconds", "240",
+                        "--report", "report.json"},
+                       280);
     nlohmann::json report = LoadJson(run.dir() / "report.json");
     ASSERT_TRUE(report.is_object()) << run.output().substr(0, 4000);
-    if (code == 3 && report["autoplay"]["state"] == "playing")
-        GTEST_SKIP() << "the stage did not end within 30 s of game time";
     EXPECT_EQ(code, 0) << run.output().substr(0, 4000);
     EXPECT_EQ(report["autoplay"]["matches"], 1) << report.dump();
+    EXPECT_EQ(report["scene"], "SelectCharacter") << report.dump();  // back in the lobby with the result
 }
 
 }  // namespace
