@@ -153,7 +153,7 @@ ui_children=[
   currency("Crystal",-520,"Crystal",[0.55,0.85,1,1]),
   currency("Coin",-300,"Coin",GOLD),
   label("NickName",-40,365,260,50,"",26,"MiddleLeft",bold=True),
-  button("OptionsButton",590,365,80,60,"⚙",[act("/UI/Options","Show")],GREY,30),
+  button("OptionsButton",590,365,80,60,"설정",[act("/UI/Options","Show")],GREY,22),
   button("AchievementsButton",480,365,120,60,"업적",[act("/UI/Achievements","Show")],PURPLE,24),
   button("FriendsButton",350,365,120,60,"친구",[act("/UI/Friends","Show")],BLUE,24),
   button("ShareButton",190,365,180,60,"Share\n(Get Crystal)",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN,18),
