@@ -3,7 +3,6 @@
 // calls EndOfCharge(), which runs the kind's effect on every copy where the animation plays. The
 // steps marked owner-only create the objects that must exist once (meteor targets, arrows,
 // notes, the bat, whirlwinds); the others are each copy's own look and sound.
-#include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "platform/animation/CharacterRig.h"
 #include "platform/core/Engine.h"
