@@ -394,6 +394,8 @@ const SimResult& Simulation::Finish() {
             r.tiles = me->groundAmount;
             r.alive = me->isAlive;
             r.hp = me->hp;
+            r.dashes = me->dashes;
+            r.skills = me->skills;
             auto it = s.ledger.dealtBy.find(me->OwnerActor());
             if (it != s.ledger.dealtBy.end()) r.damage = it->second;
         }
@@ -447,6 +449,8 @@ std::string SimResult::ToJson() const {
         x["messages_received"] = c.messagesReceived;
         x["bytes_sent"] = c.bytesSent;
         x["bytes_received"] = c.bytesReceived;
+        x["dashes"] = c.dashes;
+        x["skills"] = c.skills;
         x["claimed"] = c.claimed;
         x["damage_taken"] = c.damageTaken;
         x["alive"] = c.alive;

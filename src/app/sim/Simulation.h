@@ -34,6 +34,8 @@ struct ClientResult {
     std::string outcome = "none";  // "win", "lose" or "none"
     int tiles = 0;                 // the side's tile count as the character counts it
     int claimed = 0;               // tiles this character entered during the match
+    int dashes = 0;                // dash presses the character accepted
+    int skills = 0;                // charged skills the character accepted
     int damage = 0;                // health this client's hits took from opposing characters
     int damageTaken = 0;
     int coins = 0;                 // coins earned during the match
