@@ -63,8 +63,8 @@ entry_template={
    "children":[label("Status",0,0,240,140,"Lv1",22)]}
  ]}
 
-def entry(i,spec):
-    name,t,job,price,hp,power=spec
+def entry(i,row):
+    name,t,job,price,hp,power=row
     col=COLORS[name]
     views=[{"name":v,"edit":True,"components":[{"type":"SpriteRenderer","sprite":"Character"+name,"color":col,"flipX":v=="Left"}]} for v in ["Front","Back","Left","Right"]]
     return {"template":"LobbyRosterEntry","name":name,"position":[15*i-15,-1.5,0],
