@@ -12,7 +12,7 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiComponents.h"
-#include "services/StageScenes.h"
+#include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;

@@ -31,56 +31,20 @@
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
 #include "services/ObjectPooler.h"
+#include "content/Content.h"
+#include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
 namespace kelvane::testing {
 
 // The game's layers and controllers with a scene list of empty scenes.
-class PlayerDataDir {
+class PlayerDataDir : public StageScenes {
 public:
-    PlayerDataDir() {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kelvane-player-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        namespace fs = std::filesystem;
-        fs::create_directories(dir_ / "scenes");
-        fs::copy_file(fs::path(KELVANE_DATA_DIR) / "layers.json", dir_ / "layers.json");
-        fs::copy(fs::path(KELVANE_DATA_DIR) / "animation", dir_ / "animation", fs::copy_options::recursive);
-        std::string list = "[\"Start\",\"SelectCharacter\",\"Tutorial\"";
-        Write("Start");
-        Write("SelectCharacter");
-        Write("Tutorial");
-        for (int i = 1; i <= 13; ++i) {
-            list += ",\"Level" + std::to_string(i) + "\"";
-            Write("Level" + std::to_string(i));
-        }
-        std::ofstream(dir_ / "scenes/build.json") << list << "]";
-    }
-    ~PlayerDataDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string dir() const { return dir_.string(); }
-
-private:
-    void Write(const std::string& name) { std::ofstream(dir_ / "scenes" / (name + ".json")) << R"({"objects": []})"; }
-    std::filesystem::path dir_;
+    PlayerDataDir() : StageScenes(true) {}
 };
 
-inline void RegisterForPlayerTests() {
-    RegisterAnimationComponents();
-    RegisterPhysicsComponents();
-    RegisterUiComponents();
-    RegisterRenderComponents();
-    RegisterAudioComponents();
-    RegisterPresentationAudio();
-    RegisterServiceComponents();
-    RegisterSceneServices();
-    RegisterLobbyProfileComponents();
-    RegisterTerritoryComponents();
-    RegisterPresentationComponents();
-    RegisterPlayerComponents();
-}
+// Every component type a character, its stage and the HUD may name.
+inline void RegisterForPlayerTests() { RegisterAllComponents(); }
 
 // One rig view: body parts (the sixth is HandR, the seventh HandL), bow, weapon with its point,
 // shield and a face with expressions.

@@ -13,7 +13,7 @@
 #include "platform/core/TemplateLibrary.h"
 #include "presentation/AudioManager.h"
 #include "services/ObjectPooler.h"
-#include "services/StageScenes.h"
+#include "support/StageScenes.h"
 
 using namespace kelvane;
 using Clip = AudioManager::EffectClips;

@@ -15,7 +15,7 @@
 #include "services/NetworkDestroy.h"
 #include "services/ObjectDisable.h"
 #include "services/ObjectPooler.h"
-#include "services/StageScenes.h"
+#include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;

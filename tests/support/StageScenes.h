@@ -1,6 +1,7 @@
 #pragma once
 // A throw-away data folder with the game's scene list (empty scenes), so tests can make the start
-// scene, the lobby, the tutorial or a stage the active scene.
+// scene, the lobby, the tutorial or a stage the active scene. With engine data it also holds the
+// game's physics layers and animation controllers.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,11 +11,16 @@ namespace kelvane::testing {
 
 class StageScenes {
 public:
-    StageScenes() {
+    explicit StageScenes(bool withEngineData = false) {
+        namespace fs = std::filesystem;
         static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
+        dir_ = fs::temp_directory_path() /
                ("kelvane-stages-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_ / "scenes");
+        fs::create_directories(dir_ / "scenes");
+        if (withEngineData) {
+            fs::copy_file(fs::path(KELVANE_DATA_DIR) / "layers.json", dir_ / "layers.json");
+            fs::copy(fs::path(KELVANE_DATA_DIR) / "animation", dir_ / "animation", fs::copy_options::recursive);
+        }
         std::string list = "[\"Start\",\"SelectCharacter\",\"Tutorial\"";
         Write("Start");
         Write("SelectCharacter");
