@@ -22,16 +22,16 @@ OUT = os.path.join(ROOT, "data", "templates")
 
 # kind: (type, speed, fullHp, attackPower, skillDistance, body colour, hair colour, weapon)
 KINDS = {
-    "Knight":    (0, 220, 130, 4, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
-    "Mage":      (1, 200, 100, 3, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
-    "Archer":    (2, 215, 100, 3, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
-    "Cleric":    (3, 200, 115, 3, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
-    "BombMan":   (4, 200, 105, 5, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
-    "Poet":      (5, 210, 100, 3, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
-    "Summoner":  (6, 200, 100, 3, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
-    "Weather":   (7, 200, 100, 2, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
-    "Berserker": (8, 230, 125, 2, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
-    "Monk":      (9, 240, 110, 3, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
+    "Knight":    (0, 220, 260, 4, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
+    "Mage":      (1, 200, 200, 3, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
+    "Archer":    (2, 215, 200, 3, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
+    "Cleric":    (3, 200, 230, 3, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
+    "BombMan":   (4, 200, 210, 5, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
+    "Poet":      (5, 210, 200, 3, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
+    "Summoner":  (6, 200, 200, 3, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
+    "Weather":   (7, 200, 200, 2, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
+    "Berserker": (8, 230, 250, 2, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
+    "Monk":      (9, 240, 220, 3, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
 
 SKIN = [1.0, 0.85, 0.7, 1]
@@ -230,6 +230,8 @@ def projectile(name, power, speed, lifetime, collider, look, crash=True):
         collider,
         {"type": "Attack", "power": power, "disappearAfterCrash": crash},
         {"type": "DirectMove", "speed": speed},
+        # The owner moves it; the other members' copies follow the streamed motion.
+        {"type": "NetworkTransform"},
         {"type": "DestroyNetworkObject", "delay": lifetime},
         look,
     ])

@@ -72,12 +72,20 @@ void Attack::OnEnable() {
         }
     }
     ownerPlayer = nullptr;
+    echo_ = false;
     NetworkIdentity* parentId = nullptr;
     if (networkIdentityInParent)
         if (Transform* parent = transform().parent()) parentId = parent->gameObject().GetComponentInParent<NetworkIdentity>();
     NetworkIdentity* ownId = identity();
     for (NetworkIdentity* id : {parentId, ownId})
-        if (id && !ownerPlayer) ownerPlayer = NamedMaker(engine(), *id);
+        if (id && !ownerPlayer) {
+            ownerPlayer = NamedMaker(engine(), *id);
+            echo_ = ownerPlayer && id->ownerActor() != ownerPlayer->OwnerActor();
+        }
+    if (echo_ && col) {
+        tween.Kill();
+        col->SetEnabled(false);
+    }
     if (!ownerPlayer && parentId) ownerPlayer = CharacterOf(parentId->ownerActor());
     if (!ownerPlayer && ownId) ownerPlayer = CharacterOf(ownId->ownerActor());
     ownerId_ = ownerPlayer ? ownerPlayer->id() : 0;

@@ -9,7 +9,9 @@
 // carrier's instantiation data names it: {"maker", <the maker's view id>}. Calls that every
 // member runs and that each create their own carrier (the Berserker's strike, the Weather's
 // thunder) name the caster so, so that a copy created on an opponent's client still belongs to
-// the caster's side.
+// the caster's side. Only the carrier the caster's own client made strikes, though: the others
+// are echoes that show the strike on their members' screens with their collider off, so a strike
+// hits once however many members the room holds.
 #include <string>
 
 #include "platform/network/NetworkBehaviour.h"
@@ -41,6 +43,8 @@ public:
     Player* OwnerPlayer() const;
     // Instantiation data that names the maker of a carrier.
     static ValueList MakerData(const Player& maker);
+    // A copy made by another member than the named maker's owner: shown, never hits.
+    bool echo() const { return echo_; }
 
     // Asks every member to run RPC_Destroy; the owner's copy removes the network object.
     void DestoryNetworkObj();
@@ -54,6 +58,7 @@ public:
 
 private:
     ObjectId ownerId_ = 0;
+    bool echo_ = false;
 };
 
 }  // namespace kelvane

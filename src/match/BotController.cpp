@@ -13,11 +13,19 @@ namespace kelvane {
 
 namespace {
 constexpr float kStickReach = 0.8f;      // how far from the centre the finger holds the stick
-constexpr float kCloseEnough = 1.0f;     // stands still this near a chased target
+constexpr float kCloseEnough = 1.0f;     // a melee bot stands still this near its target
+constexpr float kTooClose = 2.5f;        // a ranged bot backs away from a target nearer than this
+constexpr float kThreatNear = 3.5f;      // a retreating bot dashes away from a threat this near
 constexpr double kWanderSeconds = 2.0;
 constexpr float kAttackCost = 33;        // the bar a basic attack and a dash need
-constexpr float kDashReserve = 66;       // dashes only when an attack stays affordable after it
+constexpr float kDashReserve = 66;       // dashes in a fight only when an attack stays affordable after it
 constexpr float kSkillCost = 100;
+
+using Kind = Player::CharacterType;
+
+bool IsRanged(Kind k) {
+    return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet || k == Kind::Weather || k == Kind::BombMan;
+}
 }  // namespace
 
 void BotController::Reflect(TypeBuilder<BotController>& t) {
@@ -29,10 +37,20 @@ void BotController::Reflect(TypeBuilder<BotController>& t) {
         .Field("pointerId", &BotController::pointerId)
         .Field("dashButton", &BotController::dashButton)
         .Field("skillButton", &BotController::skillButton)
-        .Field("dashChance", &BotController::dashChance);
+        .Field("dashChance", &BotController::dashChance)
+        .Field("rangedReach", &BotController::rangedReach)
+        .Field("retreatBelow", &BotController::retreatBelow)
+        .Field("recoverAbove", &BotController::recoverAbove)
+        .Field("engageAbove", &BotController::engageAbove)
+        .Field("attacksBeforeSkillMin", &BotController::attacksBeforeSkillMin)
+        .Field("attacksBeforeSkillMax", &BotController::attacksBeforeSkillMax)
+        .Field("patienceSeconds", &BotController::patienceSeconds);
 }
 
-void BotController::Start() { StartRoutine("Think", Think()); }
+void BotController::Start() {
+    startedAt_ = engine().time().unscaledTime;
+    StartRoutine("Think", Think());
+}
 
 void BotController::OnDisable() {
     if (holding_) {
@@ -55,12 +73,11 @@ Vector2 BotController::Decide(Player& me, bool& wantsAttack) {
     return c.move;
 }
 
-BotController::Choice BotController::Choose(Player& me) {
-    Choice c;
+// Opponents and enemies in view: the nearest within range, or none.
+GameObject* BotController::NearestThreat(Player& me, float range) const {
     const Vector3 pos = me.transform().position();
-    // Opponents and enemies in view: the nearest within chase range.
     GameObject* target = nullptr;
-    float best = chaseRange * chaseRange;
+    float best = range * range;
     auto consider = [&](GameObject& g) {
         Vector3 p = g.transform().position();
         if (!InView(pos, p)) return;
@@ -73,21 +90,15 @@ BotController::Choice BotController::Choose(Player& me) {
     for (Player* p : me.Opponents())
         if (p->isAlive) consider(p->gameObject());
     for (GameObject* e : engine().FindGameObjectsWithTag("Enemy")) consider(*e);
-    const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
-    const bool ready = !me.attacking && !aiming;
-    // A full bar goes into the skill at once.
-    c.skill = ready && me.sp >= kSkillCost;
-    if (target) {
-        Vector2 d = (target->transform().position() - pos).xy();
-        const bool inReach = d.sqrMagnitude() <= attackRange * attackRange;
-        c.attack = !c.skill && inReach && me.sp >= kAttackCost && ready;
-        c.dash = !c.skill && !inReach && ready && me.sp >= kDashReserve && engine().random().Value() < dashChance;
-        c.move = d.sqrMagnitude() <= kCloseEnough * kCloseEnough ? Vector2{} : d.normalized();
-        return c;
-    }
-    // The nearest tile in view that the side does not hold (its colour shows whose it is).
+    return target;
+}
+
+// Towards the nearest tile in view that the side does not hold (its colour shows whose it is);
+// zero when every tile in view is held.
+Vector2 BotController::TowardsTile(Player& me) {
+    const Vector3 pos = me.transform().position();
     Ground* tile = nullptr;
-    best = 0;
+    float best = 0;
     for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
         auto* gr = g->GetComponent<Ground>();
         if (!gr || gr->team == me.team) continue;
@@ -99,19 +110,164 @@ BotController::Choice BotController::Choose(Player& me) {
             best = d;
         }
     }
-    if (tile) {
-        c.move = (tile->transform().position() - pos).xy().normalized();
-        return c;
-    }
-    // Nothing to do in view: wander, changing course now and then.
+    return tile ? (tile->transform().position() - pos).xy().normalized() : Vector2{};
+}
+
+// Across the line to the target, changing side now and then.
+Vector2 BotController::Strafe(Vector2 towards) {
+    Vector2 side = Wander();  // only its timing and sign matter
+    const float sign = side.x >= 0 ? 1.0f : -1.0f;
+    return Vector2{-towards.y, towards.x} * sign;
+}
+
+// Nothing to do in view: wander, changing course now and then.
+Vector2 BotController::Wander() {
     double now = engine().time().unscaledTime;
     if (now >= wanderUntil_ || wander_ == Vector2{}) {
-        Random& r = engine().random();
-        wander_ = Mathf::Rotate({1, 0}, r.Range(0.0f, 360.0f));
+        wander_ = Mathf::Rotate({1, 0}, engine().random().Range(0.0f, 360.0f));
         wanderUntil_ = now + kWanderSeconds;
     }
-    c.move = wander_;
+    return wander_;
+}
+
+bool BotController::AnyOpponentAlive(Player& me) const {
+    for (Player* p : me.Opponents())
+        if (p->isAlive) return true;
+    return !engine().FindGameObjectsWithTag("Enemy").empty();
+}
+
+Player* BotController::NearestMate(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    Player* best = nullptr;
+    float bestD = 0;
+    for (Player* p : me.Players()) {
+        if (p == &me || p->team != me.team || !p->isAlive) continue;
+        float d = (p->transform().position() - pos).sqrMagnitude();
+        if (!InView(pos, p->transform().position())) continue;
+        if (!best || d < bestD) {
+            best = p;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+// Whether the overhead bar of an opponent shows it weaker than this bot: worth pressing on.
+bool BotController::Weaker(GameObject& target, float myHealth) const {
+    auto* p = target.GetComponent<Player>();
+    return p && p->hp / std::max(p->fullHp, 1.0f) < myHealth - 0.1f;
+}
+
+BotController::Choice BotController::Choose(Player& me) {
+    Choice c;
+    const float health = me.hp / std::max(me.fullHp, 1.0f);
+    // A long match makes it impatient: after patienceSeconds it no longer breaks off.
+    const bool patient = engine().time().unscaledTime - startedAt_ < patienceSeconds;
+    if (!patient) retreating_ = false;
+    else if (health < retreatBelow) retreating_ = true;
+    else if (retreating_ && health >= recoverAbove) retreating_ = false;
+    if (attacksLeft_ < 0) attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
+
+    const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
+    const bool ready = !me.attacking && !aiming;
+    GameObject* threat = NearestThreat(me, chaseRange);
+
+    // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
+    // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar
+    // stays full: its skill is already running.)
+    const bool healer = me.type == Kind::Cleric && health < 0.7f;
+    if (ready && me.sp >= kSkillCost && !me.infiniteSp && (threat || healer || !AnyOpponentAlive(me))) {
+        c.skill = true;
+        c.move = threat ? (threat->transform().position() - me.transform().position()).xy().normalized() : Vector2{};
+        Spent(me, c);
+        return c;
+    }
+    if (retreating_) Retreat(me, threat, ready, c);
+    else if (threat && (health >= engageAbove || Weaker(*threat, health))) Fight(me, *threat, ready, c);
+    else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
+                           attackRange * attackRange)
+        Fight(me, *threat, ready, c);  // already in a fight: answer it
+    else {
+        c.move = TowardsTile(me);
+        if (c.move == Vector2{}) c.move = Wander();
+    }
+    Spent(me, c);
     return c;
+}
+
+void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c) {
+    const Vector2 d = (target.transform().position() - me.transform().position()).xy();
+    const float dist = d.magnitude();
+    const bool ranged = IsRanged(me.type);
+    const float reach = ranged ? rangedReach : attackRange;
+    const Vector2 towards = dist > 0 ? d / dist : Vector2{};
+    if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : towards;
+    else if (dist < kTooClose) c.move = -towards;
+    else if (dist > reach * 0.8f) c.move = towards;
+    else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
+
+    const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
+    const bool canSpend = free || !saving_;
+    const bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    c.attack = ready && canSpend && inReach && me.sp >= kAttackCost;
+    // The blow or shot leaves the way the character faces: turn to the target with it.
+    if (c.attack) c.move = towards;
+    if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
+    if (engine().random().Value() >= dashChance) return;
+    switch (me.type) {
+        case Kind::Knight: case Kind::Berserker: case Kind::Monk:
+            c.dash = !inReach && dist < chaseRange;  // hop in along the way it walks
+            break;
+        case Kind::Archer:
+            c.dash = dist < kTooClose;  // backing off, so the hop takes it away
+            break;
+        case Kind::Mage: case Kind::Summoner: case Kind::Weather:
+            c.dash = dist < kTooClose;  // teleport out of a melee
+            break;
+        case Kind::Cleric:
+            c.dash = dist < reach + 1;  // the shield, just before the blows
+            break;
+        case Kind::BombMan:
+            c.dash = dist < kThreatNear;  // a trap where the opponent comes
+            break;
+        case Kind::Poet:
+            c.dash = me.hp < me.fullHp - 10;  // the heal
+            break;
+    }
+}
+
+void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& c) {
+    const Vector2 tile = TowardsTile(me);
+    if (!threat) {
+        c.move = tile == Vector2{} ? Wander() : tile;
+        return;
+    }
+    const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
+    const float dist = d.magnitude();
+    Vector2 away = dist > 0 ? -d / dist : Wander();
+    // Towards the nearest living member of its side, when that is not towards the threat.
+    if (Player* mate = NearestMate(me)) {
+        Vector2 m = (mate->transform().position() - me.transform().position()).xy();
+        if (m.sqrMagnitude() > 4 && m.x * away.x + m.y * away.y > -0.2f * m.magnitude())
+            away = (away + m.normalized()).normalized();
+    }
+    // Claims on the way out when a free tile lies away from the threat.
+    c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;
+    if (!ready) return;
+    if (dist < kThreatNear && me.sp >= kAttackCost)
+        c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal
+    else if (dist <= attackRange && me.sp >= kAttackCost)
+        c.attack = true;  // cornered: hit back
+}
+
+// Keeps count of the bar's use: after a few basic attacks the bar is saved for the skill.
+void BotController::Spent(Player& me, const Choice& c) {
+    if (c.skill) {
+        saving_ = false;
+        attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
+        return;
+    }
+    if (c.attack && !me.infiniteSp && --attacksLeft_ <= 0) saving_ = true;
 }
 
 void BotController::Steer(Vector2 dir) {

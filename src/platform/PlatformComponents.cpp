@@ -4,6 +4,7 @@
 #include "platform/audio/AudioComponents.h"
 #include "platform/core/Reflect.h"
 #include "platform/network/AnimatorSync.h"
+#include "platform/network/NetworkTransform.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
@@ -20,6 +21,7 @@ void RegisterPlatformComponents() {
     RegisterAnimationComponents();
     Register<NetworkIdentity>("NetworkIdentity");
     Register<AnimatorSync>("AnimatorSync");
+    Register<NetworkTransform>("NetworkTransform");
 }
 
 }  // namespace kelvane

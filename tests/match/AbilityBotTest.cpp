@@ -51,7 +51,7 @@ TEST(AbilityBot, UsesItsSkillAsSoonAsTheBarIsFull) {
 }
 
 TEST(AbilityBot, DashesWhileClosingInOnADistantTargetAndKeepsAnAttackInReserve) {
-    AbilityRoom r({0, 0}, {{-8, 0, 0}, {8, 0, 0}}, {0, 1});
+    AbilityRoom r({0, 0}, {{-5, 0, 0}, {5, 0, 0}}, {0, 1});
     BotController* bot = MakeHud(r.engine(0));
     bot->dashChance = 1;
     bot->chaseRange = 30;

@@ -82,5 +82,37 @@ TEST(Bot, WalksOntoTilesItsSideDoesNotHold) {
     EXPECT_EQ(c.Copy(0, a)->groundAmount, 3);
 }
 
+// Its moods from what the screen shows: a hurt bot turns away from the threat and comes back only
+// once healed; a ranged kind keeps its distance where a melee kind closes in.
+TEST(Bot, BreaksOffWhenHurtAndKeepsItsKindsDistance) {
+    PlayerCluster c(2);
+    ASSERT_TRUE(c.Join());
+    c.SetProperties(0, 0, "target", 1);
+    c.SetProperties(1, 1, "bot", 1);
+    BotController* bot = MakeBotHud(c.engine(1));
+    uint32_t a = c.Spawn(0, 0, {4, 0, 0}), b = c.Spawn(1, 0, {0, 0, 0});
+    ASSERT_TRUE(c.AllSpawned({a, b}));
+    Player* me = c.Copy(1, b);
+    auto decideX = [&] {
+        float x = 0;
+        c.engine(1).Run([&] { x = bot->Choose(*me).move.x; });
+        return x;
+    };
+    EXPECT_GT(decideX(), 0.5f) << "a healthy Knight closes in";
+    me->hp = me->fullHp * 0.4f;
+    EXPECT_LT(decideX(), -0.5f) << "hurt, it turns away";
+    EXPECT_TRUE(bot->retreating());
+    me->hp = me->fullHp * 0.8f;
+    EXPECT_LT(decideX(), -0.5f) << "not yet healed enough to come back";
+    me->hp = me->fullHp;
+    EXPECT_GT(decideX(), 0.5f);
+
+    me->type = Player::CharacterType::Mage;
+    c.Copy(1, a)->transform().SetPosition({1.5f, 0, 0});
+    EXPECT_LT(decideX(), -0.5f) << "a Mage backs off from an opponent this near";
+    me->type = Player::CharacterType::Knight;
+    EXPECT_GT(decideX(), 0.5f);
+}
+
 }  // namespace
 }  // namespace kelvane::testing

@@ -4,6 +4,7 @@
 #include "match/Attack.h"
 #include "match/PlayerTestFixture.h"
 #include "match/Thunder.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -157,14 +158,22 @@ TEST(CombatHitEvents, EveryCopyMakesItsOwnBerserkerStrikeForTheBerserkersSide) {
     Duel d(8);
     d.c.engine(0).Run([&] { d.A()->PlayerCustomEvent("Slash"); });
     ASSERT_TRUE(d.c.cluster.StepUntil([&] { return CountObjects(d.c, 1, "BerserkerAttack") == 2; }, 2));
-    // One of the two strikes was made (and is owned) by the opponent's client; both fight for team 0.
-    for (int i = 0; i < 2; ++i)
+    // One of the two strikes was made (and is owned) by the opponent's client; both fight for team 0,
+    // and only the Berserker's own client's strike hits: the other is an echo with its collider off.
+    for (int i = 0; i < 2; ++i) {
+        int hitting = 0;
         for (uint32_t v : d.c.client(i).ObjectIds())
             if (GameObject* g = d.c.cluster.net(i).FindByViewId(v))
                 if (auto* hit = g->GetComponent<Attack>()) {
                     EXPECT_EQ(hit->OwnerPlayer(), d.A(i));
                     EXPECT_EQ(hit->team, 0);
+                    const bool madeByCaster = g->GetComponent<NetworkIdentity>()->ownerActor() == d.A(i)->OwnerActor();
+                    EXPECT_EQ(hit->echo(), !madeByCaster);
+                    if (!madeByCaster) EXPECT_FALSE(hit->col->enabled());
+                    hitting += madeByCaster;
                 }
+        EXPECT_EQ(hitting, 1) << "client " << i;
+    }
 }
 
 TEST(CombatHitEvents, ShotsAimAtATargetOnTheFacingSide) {

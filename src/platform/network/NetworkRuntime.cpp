@@ -120,15 +120,40 @@ GameObject* NetworkRuntime::FindByViewId(uint32_t viewId) const {
     return it == byView_.end() ? nullptr : engine_.FindObject(it->second);
 }
 
+void NetworkRuntime::OnLoadScene(const std::string&) { holding_ = true; }
+
+void NetworkRuntime::ReleaseHeld() {
+    holding_ = false;
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    for (Held& h : held) {
+        switch (h.kind) {
+            case Held::Kind::Created: OnObjectCreated(h.object); break;
+            case Held::Kind::Destroyed: OnObjectDestroyed(h.viewId); break;
+            case Held::Kind::Rpc: OnRpc(h.viewId, h.sender, h.name, h.args); break;
+            case Held::Kind::Stream: OnStream(h.viewId, h.sender, h.bytes); break;
+        }
+    }
+}
+
 void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
+    if (holding_ && dispatching_) {
+        Held h;
+        h.kind = Held::Kind::Created;
+        h.object = info;
+        held_.push_back(std::move(h));
+        return;
+    }
     if (byView_.count(info.viewId)) return;
     Engine::Scope scope(engine_);
     Vector3 pos = FromNet(info.position), rot = FromNet(info.rotation);
     GameObject* g = source_ ? source_(info.templateName, pos, rot)
                             : engine_.Instantiate(info.templateName, pos, rot, false);
     if (!g) {
-        std::fprintf(stderr, "kelvane: no template %s for network object %u\n", info.templateName.c_str(),
-                     info.viewId);
+        // Said once per template: a missing template is a content matter, not news each time.
+        if (missingTemplates_.insert(info.templateName).second)
+            std::fprintf(stderr, "kelvane: no template %s for network object %u (further ones not reported)\n",
+                         info.templateName.c_str(), info.viewId);
         return;
     }
     auto* id = g->GetComponent<NetworkIdentity>();
@@ -142,6 +167,13 @@ void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
 }
 
 void NetworkRuntime::OnObjectDestroyed(uint32_t viewId) {
+    if (holding_ && dispatching_) {
+        Held h;
+        h.kind = Held::Kind::Destroyed;
+        h.viewId = viewId;
+        held_.push_back(std::move(h));
+        return;
+    }
     auto it = byView_.find(viewId);
     if (it == byView_.end()) return;
     GameObject* g = engine_.FindObject(it->second);
@@ -154,6 +186,8 @@ void NetworkRuntime::OnObjectDestroyed(uint32_t viewId) {
 }
 
 void NetworkRuntime::OnLeftRoom() {
+    holding_ = false;
+    held_.clear();
     // Copies that outlived the room (their hooks already ran) no longer have a network id.
     for (auto& [view, objId] : byView_)
         if (GameObject* g = engine_.FindObject(objId))
@@ -187,12 +221,31 @@ void NetworkRuntime::SendCall(NetworkIdentity& id, const std::string& name, Call
 }
 
 void NetworkRuntime::OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) {
+    if (holding_ && dispatching_) {
+        Held h;
+        h.kind = Held::Kind::Rpc;
+        h.viewId = viewId;
+        h.sender = sender;
+        h.name = name;
+        h.args = args;
+        held_.push_back(std::move(h));
+        return;
+    }
     GameObject* g = FindByViewId(viewId);
     if (!g) return;
     RunCall(*g, name, ToValues(args), sender);
 }
 
 void NetworkRuntime::OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) {
+    if (holding_ && dispatching_) {
+        Held h;
+        h.kind = Held::Kind::Stream;
+        h.viewId = viewId;
+        h.sender = sender;
+        h.bytes.assign(bytes.begin(), bytes.end());
+        held_.push_back(std::move(h));
+        return;
+    }
     GameObject* g = FindByViewId(viewId);
     if (!g || !g->activeInHierarchy()) return;
     Engine::Scope scope(engine_);
@@ -234,7 +287,12 @@ void NetworkRuntime::WriteStreams() {
     }
 }
 
-void NetworkRuntime::NetworkReceive() { client_.DispatchIncoming(engine_.time().unscaledTime); }
+void NetworkRuntime::NetworkReceive() {
+    if (holding_) ReleaseHeld();
+    dispatching_ = true;
+    client_.DispatchIncoming(engine_.time().unscaledTime);
+    dispatching_ = false;
+}
 
 void NetworkRuntime::NetworkSend() {
     double now = engine_.time().unscaledTime;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/core/EngineModule.h"
 #include "platform/core/Math.h"
@@ -67,8 +69,24 @@ public:
     void OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) override;
     void OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) override;
     void OnLeftRoom() override;
+    void OnLoadScene(const std::string& name) override;
 
 private:
+    // Object traffic from the room that arrived after it asked this member to load a scene, in arrival
+    // order. The load happens at the end of the frame and would destroy whatever was built in
+    // the old scene, so it waits for the next frame's network phase (the new scene is live by
+    // then): a member that receives the load and the master's first objects in one batch, or a
+    // late joiner that receives the scene and every live object at once, keeps them all.
+    struct Held {
+        enum class Kind { Created, Destroyed, Rpc, Stream } kind = Kind::Created;
+        net::NetworkObjectInfo object;
+        uint32_t viewId = 0, sender = 0;
+        std::string name;
+        net::VariantList args;
+        std::vector<uint8_t> bytes;
+    };
+    void ReleaseHeld();
+
     void RunCall(GameObject& g, const std::string& name, const ValueList& args, uint32_t sender);
     void WriteStreams();
 
@@ -79,7 +97,11 @@ private:
     TemplateSource source_;
     TemplateSink sink_;
     std::unordered_map<uint32_t, uint64_t> byView_;  // view id -> object id
+    std::unordered_set<std::string> missingTemplates_;
     uint32_t currentSender_ = 0;
+    bool holding_ = false;
+    bool dispatching_ = false;  // inside the client's dispatch of what the room sent
+    std::vector<Held> held_;
 };
 
 }  // namespace kelvane
