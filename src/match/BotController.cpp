@@ -130,6 +130,16 @@ Vector2 BotController::Wander() {
     return wander_;
 }
 
+bool BotController::Outnumbered(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    int balance = 0;
+    for (Player* p : me.Players()) {
+        if (!p->isAlive || !InView(pos, p->transform().position())) continue;
+        balance += p->team == me.team ? 1 : -1;
+    }
+    return balance < 0;
+}
+
 bool BotController::AnyOpponentAlive(Player& me) const {
     for (Player* p : me.Opponents())
         if (p->isAlive) return true;
@@ -163,8 +173,10 @@ BotController::Choice BotController::Choose(Player& me) {
     const float health = me.hp / std::max(me.fullHp, 1.0f);
     // A long match makes it impatient: after patienceSeconds it no longer breaks off.
     const bool patient = engine().time().unscaledTime - startedAt_ < patienceSeconds;
+    // Outnumbered in view, it breaks off sooner.
+    const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
     if (!patient) retreating_ = false;
-    else if (health < retreatBelow) retreating_ = true;
+    else if (health < breakOff) retreating_ = true;
     else if (retreating_ && health >= recoverAbove) retreating_ = false;
     if (attacksLeft_ < 0) attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
 

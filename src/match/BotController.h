@@ -80,6 +80,7 @@ private:
     bool Weaker(GameObject& target, float myHealth) const;
     Player* NearestMate(Player& me) const;
     bool AnyOpponentAlive(Player& me) const;
+    bool Outnumbered(Player& me) const;
 
     bool holding_ = false;
     bool retreating_ = false;

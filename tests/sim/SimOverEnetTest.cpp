@@ -8,6 +8,8 @@
 namespace kelvane::sim {
 namespace {
 
+// Set up directly, and through the start scene and the lobby (the ids of one process's clients
+// are its own, so the server binds each to its secret afresh).
 TEST(SimOverEnet, TwoBotsPlayAStageThroughTheServerProcess) {
     kelvane::testing::TempDir dir;
     kelvane::testing::ServerProcess server(
@@ -15,25 +17,29 @@ TEST(SimOverEnet, TwoBotsPlayAStageThroughTheServerProcess) {
     const int port = kelvane::testing::PortIn(server.ReadLine(), "relay");
     ASSERT_GT(port, 0);
 
-    SimOptions o;
-    o.players = 2;
-    o.versus = true;
-    o.stage = "Level1";
-    o.seconds = 8;
-    o.seed = 5;
-    o.stopWhenDecided = false;
-    o.server = "127.0.0.1:" + std::to_string(port);
-    o.dataDir = dir / "clients";
-    SimResult r = RunSimulation(o);
-    ASSERT_TRUE(r.error.empty()) << r.error;
-    ASSERT_EQ(r.clients.size(), 2u);
-    EXPECT_NE(r.clients[0].team, r.clients[1].team);
-    for (const ClientResult& c : r.clients) {
-        EXPECT_GT(c.messagesSent, 0u);
-        EXPECT_GT(c.bytesReceived, 0u);
+    for (const char* stage : {"Level1", "lobby"}) {
+        SCOPED_TRACE(stage);
+        SimOptions o;
+        o.players = 2;
+        o.versus = true;
+        o.stage = stage;
+        o.seconds = 6;
+        o.seed = 5;
+        o.stopWhenDecided = false;
+        o.server = "127.0.0.1:" + std::to_string(port);
+        o.dataDir = dir / (std::string("clients-") + stage);
+        SimResult r = RunSimulation(o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        EXPECT_EQ(r.via, std::string(stage) == "lobby" ? "lobby" : "direct");
+        ASSERT_EQ(r.clients.size(), 2u);
+        EXPECT_NE(r.clients[0].team, r.clients[1].team);
+        for (const ClientResult& c : r.clients) {
+            EXPECT_GT(c.messagesSent, 0u);
+            EXPECT_GT(c.bytesReceived, 0u);
+        }
+        // Both clients saw both characters.
+        EXPECT_EQ(r.clients[0].state.size(), r.clients[1].state.size());
     }
-    // Both clients saw both characters.
-    EXPECT_EQ(r.clients[0].state.size(), r.clients[1].state.size());
 }
 
 }  // namespace

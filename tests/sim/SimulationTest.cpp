@@ -1,9 +1,12 @@
-// Whole matches of computer players on the in-process room service.
+// Whole matches of computer players on the in-process room service, through the lobby (the
+// default) and set up directly.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "app/sim/Simulation.h"
+#include "platform/save/SaveStore.h"
+#include "platform/save/TempDir.h"
 
 namespace kelvane::sim {
 namespace {
@@ -18,44 +21,77 @@ SimOptions Versus(int players, uint64_t seed, double seconds) {
     return o;
 }
 
+// Both ways into a stage replay exactly from the seed: the lobby's path too (its random draws
+// come from the engines' seeded generators, the profiles' day stamp is pinned).
 TEST(Simulation, SameSeedGivesTheSameMatch) {
-    SimOptions o = Versus(3, 11, 20);
-    o.stopWhenDecided = false;
-    SimResult a = RunSimulation(o);
-    SimResult b = RunSimulation(o);
-    ASSERT_TRUE(a.error.empty()) << a.error;
-    ASSERT_EQ(a.clients.size(), 3u);
-    EXPECT_NEAR(a.seconds, 20.0, 0.05);
-    EXPECT_EQ(a.ToJson(), b.ToJson());
-    // The match was played, not just set up: characters walked over tiles and talked.
-    int claimed = 0;
-    for (const ClientResult& c : a.clients) {
-        claimed += c.claimed;
-        EXPECT_GT(c.messagesSent, 0u);
-        EXPECT_GT(c.bytesReceived, 0u);
+    struct Case {
+        const char* stage;
+        const char* via;
+    };
+    for (const Case& c : {Case{"Level1", "direct"}, Case{"lobby", "lobby"}}) {
+        SCOPED_TRACE(c.via);
+        SimOptions o = Versus(3, 11, 15);
+        o.stage = c.stage;
+        o.stopWhenDecided = false;
+        SimResult a = RunSimulation(o);
+        SimResult b = RunSimulation(o);
+        ASSERT_TRUE(a.error.empty()) << a.error;
+        ASSERT_EQ(a.clients.size(), 3u);
+        EXPECT_EQ(a.via, c.via);
+        EXPECT_NEAR(a.seconds, 15.0, 0.05);
+        EXPECT_EQ(a.ToJson(), b.ToJson());
+        // The match was played, not just set up: every client's character walked over tiles
+        // (so each client saw every character and its stick was bound), and they talked.
+        for (const ClientResult& r : a.clients) {
+            EXPECT_GT(r.claimed, 0) << a.ToJson();
+            EXPECT_GT(r.messagesSent, 0u);
+            EXPECT_GT(r.bytesReceived, 0u);
+            EXPECT_EQ(r.state.size(), 16u);
+        }
     }
-    EXPECT_GT(claimed, 0);
-    // Every client sees the same characters in the same places.
-    for (const ClientResult& c : a.clients) EXPECT_EQ(c.state.size(), 16u);
 }
 
-TEST(Simulation, TwoPlayerVersusEndsWithOneWinnerAndOneLoser) {
-    SimResult r = RunSimulation(Versus(2, 3, 300));
+// The default path: two clients through the start scene and the lobby, the lobby's teams, a
+// decided match (the second client gives up after a few seconds, so the time is known whatever
+// the fight would do), and each result paid into its profile once the lobby is back.
+TEST(Simulation, TwoClientsThroughTheLobbyPlayADecidedMatchAndArePaid) {
+    kelvane::testing::TempDir dir;
+    SimOptions o;
+    o.players = 2;
+    o.seconds = 60;
+    o.seed = 3;
+    o.surrenderAfter = 6;
+    o.confirm = true;
+    o.dataDir = dir / "clients";
+    SimResult r = RunSimulation(o);
     ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.via, "lobby");
+    EXPECT_EQ(r.stage.rfind("Level", 0), 0u) << r.stage;
     ASSERT_EQ(r.clients.size(), 2u);
-    const ClientResult& first = r.clients[0];
-    const ClientResult& second = r.clients[1];
-    // Teams by member order: the first member is team 1, the second team 0.
-    EXPECT_EQ(first.team, 1);
-    EXPECT_EQ(second.team, 0);
-    ASSERT_NE(first.outcome, "none") << r.ToJson();
-    ASSERT_NE(second.outcome, "none") << r.ToJson();
-    EXPECT_NE(first.outcome, second.outcome);
-    const ClientResult& winner = first.outcome == "win" ? first : second;
-    const ClientResult& loser = first.outcome == "win" ? second : first;
-    EXPECT_GT(winner.damage, 0);
-    EXPECT_FALSE(loser.alive);
-    EXPECT_LT(r.seconds, 300.0);
+    // Teams by member order: client 0 joined first and is team 1, client 1 team 0.
+    EXPECT_EQ(r.clients[0].team, 1);
+    EXPECT_EQ(r.clients[1].team, 0);
+    EXPECT_EQ(r.clients[0].outcome, "win") << r.ToJson();
+    EXPECT_EQ(r.clients[1].outcome, "lose") << r.ToJson();
+    EXPECT_FALSE(r.clients[1].alive);
+    EXPECT_LT(r.seconds, 12.0);
+    // The lobby paid the pending result: the match's counter and the lobby's make two.
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        save::SaveStore store(dir / ("clients/client-" + std::to_string(k)));
+        nlohmann::json data = store.LoadRaw("data").value_or(nlohmann::json());
+        ASSERT_TRUE(data.is_object());
+        EXPECT_EQ(data["nickName"], "Bot" + std::to_string(k));
+        EXPECT_FALSE(data["isGetCoin"].get<bool>());
+        EXPECT_FALSE(data["isGetCrystal"].get<bool>());
+        if (k == 0) {
+            EXPECT_EQ(data["winCount"], 2);
+            EXPECT_GE(data["crystal"].get<int>(), 1);
+        } else {
+            EXPECT_EQ(data["loseCount"], 2);
+            EXPECT_GE(data["coin"].get<int>(), 2);
+        }
+    }
 }
 
 TEST(Simulation, PrintsOneJsonLineWithEveryClient) {
@@ -68,8 +104,9 @@ TEST(Simulation, PrintsOneJsonLineWithEveryClient) {
     auto j = nlohmann::json::parse(line);
     EXPECT_EQ(j["stage"], "Level1");
     ASSERT_EQ(j["clients"].size(), 1u);
+    EXPECT_EQ(j["via"], "direct");
     for (const char* key : {"team", "kind", "outcome", "tiles", "damage", "coins", "messages_sent",
-                            "messages_received", "bytes_sent", "bytes_received"})
+                            "messages_received", "bytes_sent", "bytes_received", "boxes", "pickups"})
         EXPECT_TRUE(j["clients"][0].contains(key)) << key;
     // Alone in single play: team 1, and a stage without enemies yet is not decided.
     EXPECT_EQ(j["clients"][0]["team"], 1);

@@ -250,29 +250,57 @@ TEST_F(WindowTest, OpensAtTheFirstSceneOfTheBuildListWithItsLoadingBar) {
     }
 }
 
-TEST_F(WindowTest, AutoplayStartsAStageThroughTheRoom) {
+TEST_F(WindowTest, AutoplayStartsAStageThroughTheLobby) {
     WindowRun run("autoplay");
-    ASSERT_EQ(run.Run({"--autoplay", "--fixed-step", "--frames", "300", "--report", "report.json"}), 0) << run.output();
+    // Through the start scene and a first run's windows into a single-player stage: some 10
+    // seconds of game time; the report is of the frame at 16.7 s.
+    ASSERT_EQ(run.Run({"--autoplay", "--fixed-step", "--no-vsync", "--frames", "1000", "--report", "report.json"}, 200),
+              0)
+        << run.output();
     nlohmann::json report = LoadJson(run.dir() / "report.json");
-    EXPECT_TRUE(report["scene"].get<std::string>().rfind("Level", 0) == 0 || report["scene"] == "Tutorial")
-        << report.dump();
+    EXPECT_TRUE(report["scene"].get<std::string>().rfind("Level", 0) == 0) << report.dump().substr(0, 2000);
     EXPECT_EQ(report["autoplay"]["state"], "playing");
 }
 
-// A whole match through the interface: join from the lobby (or start directly), play, confirm
-// the result. A stage that cannot end yet (its enemies or rules not built) makes the bot give
-// up after the game time given, and the test says so.
+// A whole match through the interface: the first-run windows, a character unlocked and picked,
+// a single-player stage (given up with the back key after 40 s, as its enemies are not there
+// yet), the lose screen confirmed, and back in the lobby, which pays the result. Bounded by game
+// time: about a minute.
 TEST_F(WindowTest, AutoplayPlaysAMatchToTheEnd) {
-    // A second player in the process makes the room a versus match, which a side can win.
     WindowRun run("match");
-    int code = run.Run({"--autoplay", "--matches", "1", "--players", "2", "--fixed-step", "--max-seconds", "240",
+    int code = run.Run({"--autoplay", "--matches", "1", "--fixed-step", "--no-vsync", "--max-seconds", "120",
                         "--report", "report.json"},
-                       280);
+                       400);
     nlohmann::json report = LoadJson(run.dir() / "report.json");
     ASSERT_TRUE(report.is_object()) << run.output().substr(0, 4000);
     EXPECT_EQ(code, 0) << run.output().substr(0, 4000);
-    EXPECT_EQ(report["autoplay"]["matches"], 1) << report.dump();
-    EXPECT_EQ(report["scene"], "SelectCharacter") << report.dump();  // back in the lobby with the result
+    EXPECT_EQ(report["autoplay"]["matches"], 1) << report.dump().substr(0, 2000);
+    EXPECT_EQ(report["scene"], "SelectCharacter") << report.dump().substr(0, 2000);  // back in the lobby with the result
+}
+
+// The default plan of two matches: the first alone, the second with an extra client that came
+// through its own lobby into the window player's room. A versus fight may last minutes, so the
+// run is bounded by game time just past the second match's start: by then the first match is
+// done and paid and the second is being played by two members (or, should the fight already be
+// over, both matches are done and the window is back in the lobby).
+TEST_F(WindowTest, AutoplayPlaysAloneFirstAndThenWithAnotherClient) {
+    WindowRun run("plan");
+    int code = run.Run({"--autoplay", "--matches", "2", "--fixed-step", "--no-vsync", "--max-seconds", "68", "--report",
+                        "report.json"},
+                       400);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    ASSERT_TRUE(report.is_object()) << run.output().substr(0, 4000);
+    const nlohmann::json& a = report["autoplay"];
+    if (code == 0) {
+        EXPECT_EQ(a["matches"], 2) << report.dump().substr(0, 2000);
+        EXPECT_EQ(report["scene"], "SelectCharacter");
+        return;
+    }
+    EXPECT_EQ(code, 3) << run.output().substr(0, 4000);
+    EXPECT_EQ(a["matches"], 1) << report.dump().substr(0, 2000);
+    EXPECT_EQ(a["state"], "playing") << report.dump().substr(0, 2000);
+    EXPECT_EQ(a["members"], 2) << report.dump().substr(0, 2000);
+    EXPECT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report.dump().substr(0, 2000);
 }
 
 }  // namespace

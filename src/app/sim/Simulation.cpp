@@ -2,29 +2,39 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cmath>
 #include <functional>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "app/sim/SimProbe.h"
 #include "content/Content.h"
+#include "lobby/GetDayInfo.h"
+#include "lobby/LobbyCharacter.h"
+#include "lobby/LobbyPilot.h"
 #include "lobby/PlayerData.h"
+#include "lobby/ProfileStore.h"
+#include "lobby/SceneSync.h"
 #include "match/BotController.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
+#include "monsters/Box.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/LocalHub.h"
 #include "platform/network/NetworkRuntime.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/save/SaveStore.h"
 #include "platform/ui/Button.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
@@ -36,7 +46,12 @@ namespace {
 
 constexpr float kFrame = Engine::kHeadlessFrame;
 constexpr double kSetupSeconds = 20;  // simulated (or real, over ENet) time allowed for each setup phase
+constexpr double kLobbySecondsPerClient = 15;  // time the lobby path allows per client to get into the stage
+constexpr double kPaySeconds = 15;    // time allowed after --confirm for the lobby to come back and pay
 constexpr int kStageCount = 13;
+constexpr int kPinnedDay = 1;         // the profiles' day of the month, whatever the calendar says
+constexpr int kObserveEvery = 15;     // frames between two looks for boxes and pickups (they last seconds)
+const char* const kPickupTags[] = {"Star", "AllGround", "DoubleGroundCount", "Meat"};
 const char* const kKindNames[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
                                   "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
 
@@ -46,6 +61,37 @@ uint64_t Mix(uint64_t seed, uint64_t stream) {
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
+}
+
+// A 5-character user id (the profile's guid): fixed in process, unique per process over ENet
+// (the process id and the client number in base 36).
+std::string UserId(int client, bool inProcess) {
+    if (inProcess) return "bot0" + std::to_string(client);
+    uint64_t v = uint64_t(::getpid()) * 6 + uint64_t(client);
+    std::string id(5, '0');
+    for (int i = 4; i >= 0; --i, v /= 36) id[size_t(i)] = "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36];
+    return id;
+}
+
+// The profile as a returning player left it: id, nickname, and the simulator's character in the
+// roster's middle slot, unlocked (the lobby's join stores the middle entry as the character).
+// Whatever else a reused profile holds stays.
+void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, int kind) {
+    save::SaveStore& store = e.Get<SaveStoreModule>().store();
+    nlohmann::json data = store.LoadRaw(PlayerData::kSaveKey).value_or(nlohmann::json::object());
+    if (!data.is_object()) data = nlohmann::json::object();
+    const std::string entry = LobbyCharacter::TypeName(LobbyCharacter::CharacterType(kind));
+    const std::string other = LobbyCharacter::TypeName(LobbyCharacter::CharacterType((kind + 1) % 10));
+    data["guid"] = guid;
+    data["nickName"] = nick;
+    data["characterIndex"] = kind;
+    data["characterOrder"] = nlohmann::json::array({other, entry});
+    data["today"] = GetDayInfo::FormatDay(kPinnedDay);
+    store.Save(PlayerData::kSaveKey, data);
+    nlohmann::json saved = store.LoadRaw(entry).value_or(nlohmann::json::object());
+    if (!saved.is_object()) saved = nlohmann::json::object();
+    saved["lockCharacter"] = false;
+    store.Save(entry, saved);
 }
 
 }  // namespace
@@ -64,6 +110,7 @@ private:
 struct SimClient {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<SceneFollower> follower;
+    std::unique_ptr<LobbyPilot> pilot;  // the lobby path's "person"
     int kind = 0;
     int coinsAtStart = 0;
     int groundAtStart = 0;
@@ -71,6 +118,7 @@ struct SimClient {
     ObjectId probed = 0;   // the own character that carries the damage probe
     float lastHp = -1;
     int damageTaken = 0;
+    std::set<uint64_t> boxes, pickups;  // network view ids (or, for local objects, object ids)
 };
 
 struct Simulation::Impl {
@@ -81,6 +129,8 @@ struct Simulation::Impl {
     std::filesystem::path saveRoot;
     bool ownSaveRoot = false;
     std::string stage;
+    bool viaLobby = false;
+    long frame = 0;
     DamageLedger ledger;
     double now = 0;            // simulated seconds since the first step
     double stageStart = -1;    // simulated time at which every client had the stage
@@ -103,8 +153,11 @@ struct Simulation::Impl {
     }
 
     void StepAll() {
+        for (SimClient& c : clients)
+            if (c.pilot) c.pilot->Tick();
         for (SimClient& c : clients) c.engine->Step(kFrame);
         now += kFrame;
+        ++frame;
         if (hub) {
             hub->Pump(clients.front().engine->time().unscaledTime);
         } else {
@@ -151,7 +204,22 @@ struct Simulation::Impl {
             }
             if (c.lastHp >= 0 && me->hp < c.lastHp) c.damageTaken += int(c.lastHp - me->hp + 0.5f);
             c.lastHp = me->hp;
+            if (frame % kObserveEvery == 0) LookForThings(c);
         }
+    }
+
+    // The boxes and pickups in this client's world now.
+    static void LookForThings(SimClient& c) {
+        Engine& e = *c.engine;
+        auto key = [](GameObject& g) {
+            auto* id = g.GetComponent<NetworkIdentity>();
+            return id && id->viewId() ? uint64_t(id->viewId()) : (uint64_t(1) << 63) | g.id();
+        };
+        for (Box* b : e.FindObjectsOfType<Box>())
+            if (auto* id = b->gameObject().GetComponent<NetworkIdentity>(); id && id->viewId())
+                c.boxes.insert(id->viewId());
+        for (const char* tag : kPickupTags)
+            for (GameObject* g : e.FindGameObjectsWithTag(tag)) c.pickups.insert(key(*g));
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.
@@ -190,6 +258,11 @@ struct Simulation::Impl {
         return "none";
     }
 
+    // Every client runs the start scene and the lobby; pilots press the buttons.
+    bool SetupLobby();
+    bool SetupDirect();
+    SimClient MakeClient(int k, const net::EnetTransportConfig& enet);
+
     bool Decided() {
         for (SimClient& c : clients)
             if (Outcome(*c.engine) == "none") return false;
@@ -215,10 +288,17 @@ bool Simulation::Setup() {
     s.wallStart = std::chrono::steady_clock::now();
     if (o.players < 1 || o.players > 6) return s.Fail("--players must be 1 to 6");
 
-    // The stage: named, or drawn from the seed.
-    if (o.stage == "random") s.stage = "Level" + std::to_string(1 + int(Mix(o.seed, 99) % kStageCount));
-    else s.stage = o.stage;
-    s.result.stage = s.stage;
+    // The lobby makes every match of two or more a versus match; one side of several players
+    // against the stage, and a fixed stage, are set up directly.
+    s.viaLobby = o.stage == "lobby" && (o.versus || o.players == 1);
+    s.result.via = s.viaLobby ? "lobby" : "direct";
+    if (!s.viaLobby) {
+        if (o.stage == "random" || o.stage == "lobby")
+            s.stage = "Level" + std::to_string(1 + int(Mix(o.seed, 99) % kStageCount));
+        else
+            s.stage = o.stage;
+        s.result.stage = s.stage;
+    }
 
     RegisterAllComponents();
 
@@ -244,49 +324,122 @@ bool Simulation::Setup() {
     }
 
     for (int k = 0; k < o.players; ++k) {
-        SimClient c;
-        EngineOptions eo;
-        eo.seed = Mix(o.seed, uint64_t(k));
-        eo.saveDir = (s.saveRoot / ("client-" + std::to_string(k))).string();
-        eo.clientName = "client-" + std::to_string(k);
-        std::error_code ec;
-        std::filesystem::create_directories(eo.saveDir, ec);
-        if (ec) return s.Fail("cannot create " + eo.saveDir);
-        c.engine = std::make_unique<Engine>(eo);
-        if (c.engine->scenes().BuildIndexOf(s.stage) < 3) return s.Fail("unknown stage " + s.stage);
-        c.kind = int(Mix(o.seed, 1000 + uint64_t(k)) % 10);
+        SimClient c = s.MakeClient(k, enet);
+        if (!c.engine) return false;
+        if (!s.viaLobby && c.engine->scenes().BuildIndexOf(s.stage) < 3) return s.Fail("unknown stage " + s.stage);
+        s.clients.push_back(std::move(c));
+    }
+    if (!(s.viaLobby ? s.SetupLobby() : s.SetupDirect())) return false;
+    s.stageStart = s.now;
+    s.loopStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+SimClient Simulation::Impl::MakeClient(int k, const net::EnetTransportConfig& enet) {
+    SimClient c;
+    EngineOptions eo;
+    eo.seed = Mix(options.seed, uint64_t(k));
+    eo.saveDir = (saveRoot / ("client-" + std::to_string(k))).string();
+    eo.clientName = "client-" + std::to_string(k);
+    std::error_code ec;
+    std::filesystem::create_directories(eo.saveDir, ec);
+    if (ec) {
+        Fail("cannot create " + eo.saveDir);
+        return c;
+    }
+    c.engine = std::make_unique<Engine>(eo);
+    c.kind = int(Mix(options.seed, 1000 + uint64_t(k)) % 10);
+    Engine& e = *c.engine;
+    // The physics clock brackets the physics world: its modules run in creation order.
+    e.Get<sim::PhysicsClockStart>();
+    e.Get<PhysicsWorld>();
+    e.Get<sim::PhysicsClockEnd>();
+    NetworkRuntime& rt = e.Get<NetworkRuntime>();
+    if (hub) {
+        net::LocalHub* h = hub.get();
+        rt.SetTransportFactory([h] { return std::make_unique<net::LocalTransport>(*h); });
+    } else {
+        rt.SetTransportFactory([enet] { return std::make_unique<net::EnetTransport>(enet); });
+    }
+    // Every scene's day stamp comes from the pinned day, not from the calendar.
+    e.scenes().OnSceneLoaded([&e](const SceneInfo&) {
+        for (GetDayInfo* d : e.FindObjectsOfType<GetDayInfo>(true)) d->SetDaySource([] { return kPinnedDay; });
+    });
+    return c;
+}
+
+bool Simulation::Impl::SetupLobby() {
+    const int n = int(clients.size());
+    for (int k = 0; k < n; ++k) {
+        SimClient& c = clients[size_t(k)];
         Engine& e = *c.engine;
-        // The physics clock brackets the physics world: its modules run in creation order.
-        e.Get<sim::PhysicsClockStart>();
-        e.Get<PhysicsWorld>();
-        e.Get<sim::PhysicsClockEnd>();
-        NetworkRuntime& rt = e.Get<NetworkRuntime>();
-        if (s.hub) {
-            net::LocalHub* hub = s.hub.get();
-            rt.SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });
-        } else {
-            rt.SetTransportFactory([enet] { return std::make_unique<net::EnetTransport>(enet); });
+        e.Get<SceneSync>();
+        const std::string nick = "Bot" + std::to_string(k);
+        WriteProfile(e, UserId(k, hub != nullptr), nick, c.kind);
+        const std::string start = e.scenes().NameOfBuildIndex(0);
+        if (!e.scenes().LoadSceneNow(start)) return Fail("no start scene " + start);
+        c.pilot = std::make_unique<LobbyPilot>(e);
+        LobbyPilot& p = *c.pilot;
+        p.setWantPlayers(n);
+        p.setPlayAlone(n == 1);
+        p.setSoloSeconds(0);  // the match lasts --seconds
+        if (k == n - 1) p.setSurrenderSeconds(options.surrenderAfter);
+        p.setConfirmResults(false);
+        p.setUnlockWhenAffordable(false);
+        p.setNickName(nick);
+        p.setJoinAllowed(k == 0);
+        const float chase = options.chaseRange;
+        p.setOnBotAdded([chase](Behaviour& b) {
+            if (auto* bot = dynamic_cast<BotController*>(&b); bot && chase > 0) bot->chaseRange = chase;
+        });
+    }
+    // Client k presses join once client k - 1 waits in the room, so member order is client order.
+    auto inStage = [&] {
+        for (int k = 1; k < n; ++k) {
+            SimClient& before = clients[size_t(k - 1)];
+            clients[size_t(k)].pilot->setJoinAllowed(Net(before).InRoom() && before.pilot->state() == "waiting");
         }
+        const std::string& first = clients.front().engine->scenes().activeName();
+        if (first.rfind("Level", 0) != 0) return false;
+        for (SimClient& c : clients)
+            if (c.engine->scenes().activeName() != first) return false;
+        return true;
+    };
+    if (!StepUntil(inStage, kSetupSeconds + kLobbySecondsPerClient * n)) {
+        std::string states;
+        for (SimClient& c : clients)
+            states += (states.empty() ? "" : ", ") + c.engine->scenes().activeName() + "/" + c.pilot->state();
+        return Fail("the lobby did not start a stage for every client (" + states + ")");
+    }
+    for (SimClient& c : clients) c.pilot->setJoinAllowed(false);
+    stage = clients.front().engine->scenes().activeName();
+    result.stage = stage;
+    return true;
+}
+
+bool Simulation::Impl::SetupDirect() {
+    const SimOptions& o = options;
+    for (SimClient& c : clients) {
+        Engine& e = *c.engine;
         c.follower = std::make_unique<SceneFollower>(e);
-        rt.client().AddListener(c.follower.get());
+        e.Get<NetworkRuntime>().client().AddListener(c.follower.get());
         // What the start scene leaves for the whole game: the pools and the sound sources.
         e.Run([&] {
             e.Instantiate("ObjectPooler");
             e.Instantiate("AudioManager");
             e.CreateGameObject("SimProfile")->AddComponent("PlayerData");
         });
-        s.clients.push_back(std::move(c));
     }
 
     // The profile: the character each bot plays and its name, saved as the lobby's join does.
-    s.StepAll();
+    StepAll();
     for (int k = 0; k < o.players; ++k) {
-        Engine& e = *s.clients[size_t(k)].engine;
+        Engine& e = *clients[size_t(k)].engine;
         e.Run([&] {
             GameObject* g = e.FindByName("SimProfile");
             auto* pd = g ? g->GetComponent<PlayerData>() : nullptr;
             if (!pd) return;
-            pd->characterIndex = s.clients[size_t(k)].kind;
+            pd->characterIndex = clients[size_t(k)].kind;
             pd->nickName = "Bot" + std::to_string(k);
             pd->Save();
             e.Destroy(g);
@@ -295,37 +448,37 @@ bool Simulation::Setup() {
 
     // Into one room, in client order, so member order is client order.
     for (int k = 0; k < o.players; ++k) {
-        std::string user = s.hub ? "bot" + std::to_string(k)
-                                 : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
-        if (!s.clients[size_t(k)].engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
-            return s.Fail("cannot connect client " + std::to_string(k));
+        std::string user = hub ? "bot" + std::to_string(k)
+                               : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
+        if (!clients[size_t(k)].engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
+            return Fail("cannot connect client " + std::to_string(k));
     }
-    if (!s.StepUntil([&] {
-            for (SimClient& c : s.clients)
-                if (!s.Net(c).IsConnected()) return false;
+    if (!StepUntil([&] {
+            for (SimClient& c : clients)
+                if (!Net(c).IsConnected()) return false;
             return true;
         }))
-        return s.Fail("clients did not connect");
+        return Fail("clients did not connect");
     net::RoomOptions room;
     room.maxPlayers = 6;
     room.publishUserIds = true;
     room.cleanupOnLeave = true;
-    const std::string roomName = "sim-" + std::to_string(o.seed) + (s.hub ? "" : "-" + std::to_string(::getpid()));
-    for (SimClient& c : s.clients) {
-        s.Net(c).JoinOrCreateRoom(roomName, room);
-        if (!s.StepUntil([&] { return s.Net(c).InRoom(); })) return s.Fail("a client could not join the room");
+    const std::string roomName = "sim-" + std::to_string(o.seed) + (hub ? "" : "-" + std::to_string(::getpid()));
+    for (SimClient& c : clients) {
+        Net(c).JoinOrCreateRoom(roomName, room);
+        if (!StepUntil([&] { return Net(c).InRoom(); })) return Fail("a client could not join the room");
     }
-    if (!s.StepUntil([&] {
-            for (SimClient& c : s.clients)
-                if (s.Net(c).PlayerCount() != s.clients.size()) return false;
+    if (!StepUntil([&] {
+            for (SimClient& c : clients)
+                if (Net(c).PlayerCount() != clients.size()) return false;
             return true;
         }))
-        return s.Fail("the room did not fill");
+        return Fail("the room did not fill");
 
     // Teams by member order, as the lobby writes them when a stage starts; each member writes
     // its own properties.
-    for (SimClient& c : s.clients) {
-        net::NetworkClient& nc = s.Net(c);
+    for (SimClient& c : clients) {
+        net::NetworkClient& nc = Net(c);
         std::vector<net::PlayerInfo> members = nc.Players();
         int n = int(members.size()), k = 0;
         for (int i = 0; i < n; ++i)
@@ -342,27 +495,25 @@ bool Simulation::Setup() {
         }
         nc.SetLocalPlayerProperties({{"team", int32_t(team)}, {"vs", int32_t(vs)}, {"nickName", nc.Nickname()}});
     }
-    net::NetworkClient& master = s.Net(s.clients.front());
+    net::NetworkClient& master = Net(clients.front());
     master.SetRoomOpen(false);
     master.SetRoomVisible(false);
-    if (!master.LoadScene(s.stage)) return s.Fail("the master could not load " + s.stage);
-    if (!s.StepUntil([&] {
-            for (SimClient& c : s.clients)
-                if (c.engine->scenes().activeName() != s.stage) return false;
+    if (!master.LoadScene(stage)) return Fail("the master could not load " + stage);
+    if (!StepUntil([&] {
+            for (SimClient& c : clients)
+                if (c.engine->scenes().activeName() != stage) return false;
             return true;
         }))
-        return s.Fail("the stage " + s.stage + " did not load");
+        return Fail("the stage " + stage + " did not load");
 
     // A bot for every client's character.
-    for (SimClient& c : s.clients) {
+    for (SimClient& c : clients) {
         Engine& e = *c.engine;
         e.Run([&] {
             auto* bot = dynamic_cast<BotController*>(e.CreateGameObject("Bot")->AddComponent("BotController"));
-            if (bot) bot->chaseRange = s.options.chaseRange;
+            if (bot && options.chaseRange > 0) bot->chaseRange = options.chaseRange;
         });
     }
-    s.stageStart = s.now;
-    s.loopStart = std::chrono::steady_clock::now();
     return true;
 }
 
@@ -387,9 +538,9 @@ const SimResult& Simulation::Finish() {
         Engine::Scope scope(e);
         ClientResult r;
         r.kind = c.kind;
-        r.kindName = kKindNames[c.kind];
         r.outcome = Impl::Outcome(e);
         if (Player* me = Player::instance()) {
+            r.kind = std::clamp(int(me->type), 0, 9);  // the character the client really plays
             r.team = me->team;
             r.tiles = me->groundAmount;
             r.alive = me->isAlive;
@@ -403,7 +554,10 @@ const SimResult& Simulation::Finish() {
             r.coins = pd->coin - c.coinsAtStart;
             r.claimed = pd->getGroundCount - c.groundAtStart;
         }
+        r.kindName = kKindNames[r.kind];
         r.damageTaken = c.damageTaken;
+        r.boxes = int(c.boxes.size());
+        r.pickups = int(c.pickups.size());
         r.state = Impl::StateDigest(e);
         const net::NetworkStats& st = s.Net(c).Stats();
         r.messagesSent = st.messagesSent;
@@ -414,20 +568,36 @@ const SimResult& Simulation::Finish() {
         s.result.clients.push_back(std::move(r));
     }
     if (s.options.confirm) {
-        // The screens' confirm controls pay the result into the profiles and leave the room.
-        for (SimClient& c : s.clients) {
-            Engine& e = *c.engine;
-            e.Run([&] {
-                MultiPlayManager* m = MultiPlayManager::instance();
-                GameObject* screen = nullptr;
-                if (m && m->winCanvas && m->winCanvas->activeSelf()) screen = m->winCanvas;
-                else if (m && m->loseCanvas && m->loseCanvas->activeSelf()) screen = m->loseCanvas;
-                if (!screen) return;
-                for (Button* b : screen->GetComponentsInChildren<Button>())
-                    if (b->gameObject().name() == "Confirm") b->Click();
-            });
+        if (s.viaLobby) {
+            // The pilots tap the screens' confirm controls; the match pays the result into the
+            // profile, leaves the room, and the lobby comes back and pays it out.
+            for (SimClient& c : s.clients) {
+                c.pilot->setConfirmDelay(0);
+                c.pilot->setConfirmResults(true);
+            }
+            s.StepUntil(
+                [&] {
+                    for (SimClient& c : s.clients)
+                        if (!c.pilot->lastOutcome().empty() && c.pilot->matchesDone() == 0) return false;
+                    return true;
+                },
+                kPaySeconds);
+        } else {
+            // The screens' confirm controls pay the result into the profiles and leave the room.
+            for (SimClient& c : s.clients) {
+                Engine& e = *c.engine;
+                e.Run([&] {
+                    MultiPlayManager* m = MultiPlayManager::instance();
+                    GameObject* screen = nullptr;
+                    if (m && m->winCanvas && m->winCanvas->activeSelf()) screen = m->winCanvas;
+                    else if (m && m->loseCanvas && m->loseCanvas->activeSelf()) screen = m->loseCanvas;
+                    if (!screen) return;
+                    for (Button* b : screen->GetComponentsInChildren<Button>())
+                        if (b->gameObject().name() == "Confirm") b->Click();
+                });
+            }
+            for (int i = 0; i < 30; ++i) s.StepAll();
         }
-        for (int i = 0; i < 30; ++i) s.StepAll();
     }
     return s.result;
 }
@@ -436,6 +606,7 @@ std::string SimResult::ToJson() const {
     nlohmann::ordered_json j;
     j["stage"] = stage;
     j["seconds"] = std::round(seconds * 100) / 100;
+    j["via"] = via;
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ClientResult& c : clients) {
         nlohmann::ordered_json x;
@@ -453,6 +624,8 @@ std::string SimResult::ToJson() const {
         x["skills"] = c.skills;
         x["claimed"] = c.claimed;
         x["damage_taken"] = c.damageTaken;
+        x["boxes"] = c.boxes;
+        x["pickups"] = c.pickups;
         x["alive"] = c.alive;
         x["hp"] = std::round(double(c.hp) * 100) / 100;
         x["state"] = c.state;

@@ -2,10 +2,22 @@
 // Headless matches with computer players. N clients, each a full Engine with its own profile
 // folder, meet in one room of the room service — in process (one LocalHub, stepped in lockstep
 // on a simulated clock, so one seed always gives the same match) or over ENet against a running
-// kelvane-server (paced in real time). Teams and the versus flag are written into the player
-// properties by member order as the lobby does when a stage starts; the master loads the stage
-// for everybody through the room's scene synchronisation; a bot plays each client's character
-// through the HUD's stick and attack button.
+// kelvane-server (paced in real time).
+//
+// By default every client goes the way the game goes: it loads the start scene, reaches the
+// lobby, and a LobbyPilot presses the lobby's buttons — client 0 joins first (it creates the
+// room and is its master), the others join in client order, and the master presses start once
+// all are in (with six the lobby starts by itself). The lobby hands out the teams and picks the
+// stage. Before the lobby loads, each client's profile gets its nickname, a fixed id and the
+// character the simulator chose (moved to the roster's middle slot and unlocked), and the
+// profile's day stamp is pinned, so no wall-clock date changes what the lobby shows.
+//
+// A fixed stage (or "random", drawn from the seed), and one side of several players against the
+// stage (--mode single), cannot come out of the lobby: those matches are set up directly — the
+// properties written by member order as the lobby would, the stage loaded through the room's
+// scene synchronisation by the master.
+//
+// In the stage a bot plays each client's character through the HUD's stick and buttons.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,15 +28,21 @@ namespace kelvane::sim {
 struct SimOptions {
     int players = 2;
     bool versus = true;           // false: every character on one side against the stage's enemies
-    std::string stage = "random"; // "Level1".."Level13" or "random" (drawn from the seed)
+    // "lobby": the lobby picks (the default); "Level1".."Level13" or "random" (drawn from the
+    // seed): set up directly.
+    std::string stage = "lobby";
     double seconds = 120;         // simulated match time after the stage has loaded
     uint64_t seed = 1;
     std::string server;           // "HOST:PORT": play over ENet against kelvane-server
     std::string dataDir;          // profiles go to <dataDir>/client-K/; empty: a temporary folder
     bool stopWhenDecided = true;  // end early once every client shows its win or lose screen
     bool confirm = false;         // press the screen's confirm control at the end (pays and saves)
-    // The bots chase what comes this near (world units) and otherwise claim tiles.
-    float chaseRange = 3.5f;
+    // Through the lobby: the last client gives up with the back key after this many seconds of
+    // play (0: never), which decides a match in a known time.
+    double surrenderAfter = 0;
+    // The bots chase what comes this near (world units) and otherwise claim tiles; 0 keeps the
+    // bot's own range.
+    float chaseRange = 0;
 };
 
 struct ClientResult {
@@ -41,6 +59,8 @@ struct ClientResult {
     int coins = 0;                 // coins earned during the match
     bool alive = false;
     float hp = 0;
+    int boxes = 0;                 // distinct network objects with a Box component this client saw
+    int pickups = 0;               // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
@@ -50,12 +70,13 @@ struct ClientResult {
 struct SimResult {
     std::string stage;
     double seconds = 0;        // simulated seconds of the match (from the stage load)
+    std::string via;           // "lobby" or "direct": how the match was set up
     std::vector<ClientResult> clients;
     std::string error;         // set when the match could not be set up
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 
-    // One line of JSON: {"stage", "seconds", "clients": [...]} (+ "error" when set).
+    // One line of JSON: {"stage", "seconds", "via", "clients": [...]} (+ "error" when set).
     std::string ToJson() const;
 };
 
@@ -70,13 +91,14 @@ public:
     Simulation(const Simulation&) = delete;
     Simulation& operator=(const Simulation&) = delete;
 
-    // Connects, forms the room, sets the properties and loads the stage. False on failure
+    // Gets every client into the stage (through the lobby, or directly). False on failure
     // (the reason is in result().error).
     bool Setup();
     // One frame on every client.
     void Step();
     bool Done() const;
-    // Reads every client's view into the result.
+    // Reads every client's view into the result; with `confirm`, then presses every result
+    // screen's confirm control and (through the lobby) waits until the lobby has paid it.
     const SimResult& Finish();
     const SimResult& result() const;
     double simulatedSeconds() const;

@@ -4,6 +4,7 @@
 
 #include "app/window/EmbeddedServices.h"
 #include "app/window/InputMapper.h"
+#include "lobby/LobbyPilot.h"
 #include "lobby/SceneSync.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
@@ -12,21 +13,14 @@
 #include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/NativeAlert.h"
 #include "platform/ui/UiSystem.h"
 
 namespace kelvane::window {
 
 namespace {
 
-constexpr double kConfirmDelay = 1.5;   // seconds the result screen is shown before confirming
-constexpr double kMenuTapInterval = 1.0;
-
-// Buttons a person presses to get into a game, in order of preference.
-// Popups are closed first; then the room's start button (shown to the master while waiting),
-// then joining, and the tutorial when there is no joining.
-const std::vector<std::string> kMenuButtons = {"Close", "Confirm", "OK", "Start", "StartButton", "Join",
-                                               "JoinButton", "Play", "PlayButton", "Tutorial", "TutorialButton"};
+constexpr double kConfirmDelay = 1.5;  // seconds the result screen is shown before confirming
+constexpr int kTapPointer = 41;
 
 GameObject* VisibleButton(Engine& engine, const std::string& name) {
     for (const UiElement& e : engine.Get<UiSystem>().ScreenElements()) {
@@ -54,16 +48,27 @@ bool SceneFileExists(Engine& engine, const std::string& name) {
 
 struct Autoplay::Extra {
     std::unique_ptr<Engine> engine;
+    std::unique_ptr<LobbyPilot> pilot;  // with the start scene
     int index = 0;
+    // Without the start scene.
     bool joinRequested = false;
-    bool propsSet = false;
     bool botAdded = false;
     int sceneHandle = -1;
 };
 
 Autoplay::Autoplay(Engine& engine, EmbeddedServices& services, AutoplayOptions options)
     : engine_(engine), services_(services), options_(std::move(options)) {
-    for (int i = 0; i < options_.extraPlayers; ++i) {
+    hasStartScene_ = SceneFileExists(engine_, engine_.scenes().NameOfBuildIndex(0));
+    int extras = options_.extraPlayers;
+    if (hasStartScene_) {
+        soloFirst_ = extras == 0 && options_.matches > 1;
+        if (soloFirst_) extras = 1;
+        pilot_ = std::make_unique<LobbyPilot>(engine_);
+        pilot_->setNickName("Player");
+        pilot_->setUnlockWhenAffordable(true);
+        pilot_->setPlayInStage(options_.playInStage);
+    }
+    for (int i = 0; i < extras; ++i) {
         EngineOptions o;
         o.dataDir = engine_.dataDir();
         o.seed = options_.seed * 1000 + uint64_t(i + 1);
@@ -76,19 +81,60 @@ Autoplay::Autoplay(Engine& engine, EmbeddedServices& services, AutoplayOptions o
         x->index = i + 1;
         services_.Attach(*x->engine);
         x->engine->Get<SceneSync>();
+        if (hasStartScene_) {
+            // A client of its own: it starts where the game starts and goes through its lobby.
+            x->engine->scenes().LoadSceneNow(x->engine->scenes().NameOfBuildIndex(0));
+            x->pilot = std::make_unique<LobbyPilot>(*x->engine);
+            x->pilot->setNickName("Bot" + std::to_string(x->index));
+            x->pilot->setUnlockWhenAffordable(true);
+            x->pilot->setPlayInStage(options_.playInStage);
+            x->pilot->setJoinAllowed(false);
+        }
         extras_.push_back(std::move(x));
     }
 }
 
 Autoplay::~Autoplay() = default;
 
+int Autoplay::matchesDone() const { return pilot_ ? pilot_->matchesDone() : matchesDone_; }
+
+const std::string& Autoplay::state() const { return pilot_ ? pilot_->state() : state_; }
+
 bool Autoplay::IsStage(const std::string& name) { return name == "Tutorial" || name.rfind("Level", 0) == 0; }
 
-bool Autoplay::TapButtonNamed(const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-        if (GameObject* g = VisibleButton(engine_, n)) return engine_.Get<UiSystem>().TapAt(*g, 41);
-    return false;
+void Autoplay::Tick() {
+    if (hasStartScene_) {
+        TickLobbyPlan();
+        return;
+    }
+    const std::string scene = engine_.scenes().activeName();
+    if (IsStage(scene)) PlayStage();
+    else DirectStart();
+    DirectExtras();
 }
+
+// Which members the next match has, and who may press join: the window's player first (it
+// creates the room and is its master), the extra clients once it waits in its room.
+void Autoplay::TickLobbyPlan() {
+    const int next = pilot_->matchesDone();  // matches finished; the one being set up is next + 1
+    const bool withOthers = !extras_.empty() && !(soloFirst_ && next == 0);
+    const bool more = !done();
+    pilot_->setPlayAlone(!withOthers);
+    pilot_->setWantPlayers(withOthers ? 1 + int(extras_.size()) : 1);
+    pilot_->setJoinAllowed(more);
+    pilot_->Tick();
+    const bool hostWaits = pilot_->state() == "waiting";
+    for (auto& x : extras_) {
+        x->pilot->setJoinAllowed(more && withOthers && hostWaits);
+        x->pilot->Tick();
+    }
+}
+
+void Autoplay::StepExtras(float dt) {
+    for (auto& x : extras_) x->engine->Step(dt);
+}
+
+// ---- without a start scene ----
 
 void Autoplay::AddBot(Engine& e) {
     GameObject* me = LocalPlayer(e);
@@ -148,7 +194,6 @@ void Autoplay::PlayStage() {
     int handle = engine_.scenes().activeScene().handle;
     if (std::to_string(handle) != lastScene_) {
         lastScene_ = std::to_string(handle);
-        stageSince_ = now;
         botAdded_ = false;
         confirmSeen_ = false;
         directRequested_ = false;
@@ -180,7 +225,7 @@ void Autoplay::PlayStage() {
             nextAction_ = now + kConfirmDelay;
             state_ = "result";
         } else if (now >= nextAction_ && nextAction_ > 0) {
-            engine_.Get<UiSystem>().TapAt(*confirm, 41);
+            engine_.Get<UiSystem>().TapAt(*confirm, kTapPointer);
             ++matchesDone_;
             nextAction_ = 1e18;  // nothing more in this stage
             state_ = "confirmed";
@@ -189,30 +234,11 @@ void Autoplay::PlayStage() {
     }
     // The match is over and the stage left the room: without menus to go through, the next
     // match starts directly.
-    const bool hasStartScene = SceneFileExists(engine_, engine_.scenes().NameOfBuildIndex(0));
-    if (confirmSeen_ && !done() && !hasStartScene && !engine_.Get<NetworkRuntime>().client().InRoom()) DirectStart();
+    if (confirmSeen_ && !done() && !engine_.Get<NetworkRuntime>().client().InRoom()) DirectStart();
 }
 
-void Autoplay::InMenu() {
-    const double now = engine_.time().unscaledTime;
-    state_ = "menu";
-    if (now < nextAction_) return;
-    nextAction_ = now + kMenuTapInterval;
-    if (NativeAlert* a = engine_.Find<NativeAlert>(); a && a->isShowing()) {
-        a->Press(0);
-        return;
-    }
-    TapButtonNamed(kMenuButtons);
-}
-
-void Autoplay::Tick() {
-    const std::string scene = engine_.scenes().activeName();
-    const bool hasStartScene = SceneFileExists(engine_, engine_.scenes().NameOfBuildIndex(0));
-    if (IsStage(scene)) PlayStage();
-    else if (hasStartScene && !scene.empty() && extras_.empty()) InMenu();
-    else DirectStart();
-
-    // The extra clients join the window's room and play their own characters.
+// The extra clients join the window's room by name and play their own characters.
+void Autoplay::DirectExtras() {
     net::NetworkClient& host = engine_.Get<NetworkRuntime>().client();
     for (auto& x : extras_) {
         Engine& e = *x->engine;
@@ -242,10 +268,6 @@ void Autoplay::Tick() {
             x->botAdded = true;
         }
     }
-}
-
-void Autoplay::StepExtras(float dt) {
-    for (auto& x : extras_) x->engine->Step(dt);
 }
 
 }  // namespace kelvane::window

@@ -1,20 +1,27 @@
 #pragma once
-// A computer player for the window that uses the game as a person would. In a menu scene it
-// taps the first visible join / play / tutorial / confirm button; in a stage it plays the local
-// character (with the game's "BotController" component when that type is registered, else by
-// walking about with the movement keys and tapping attack); on a result screen it taps the
-// "Confirm" button. After `matches` results it reports done.
+// A computer player for the window that uses the game as a person would. With the game's start
+// scene it is a LobbyPilot on the window's engine: through the first-run windows, choosing (and,
+// when the crystals allow, unlocking) a character, joining, playing the stage with the game's
+// bot, confirming the result screen and back to the lobby, which pays the result. After
+// `matches` matches of the window's player it reports done.
 //
-// When the game has no start scene yet it starts a stage directly: connect, create a room, set
-// the player properties ("team", "vs", "nickName") and load the stage through the room. With
-// extraPlayers > 0 it also runs that many headless bot clients in the process, in the same room,
-// so the window shows a full stage (benchmarks).
+// Match plan: with one player (the default) the first match is played alone (a single-player
+// stage); from the second match on one extra client joins the window's room through its own
+// lobby, so the room holds others (a versus match). With players P > 1 every match has P
+// members: P - 1 extra clients in the process, each a headless engine with its own profile and
+// its own pilot, joining through its own lobby once the window's player waits in a room, and
+// confirming its own result screens. The window's player creates the room and is its master.
+//
+// Content without a start scene (e.g. --content-dir tests) has no lobby: the stage is started
+// directly (connect, create a room, set the player properties, load the stage through the room)
+// and the extra clients join the window's room by name.
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace kelvane {
 class Engine;
+class LobbyPilot;
 }
 
 namespace kelvane::window {
@@ -23,9 +30,8 @@ class EmbeddedServices;
 
 struct AutoplayOptions {
     int matches = 1;
-    int extraPlayers = 0;
-    std::string stage = "Level1";
-    std::string contentDir;
+    int extraPlayers = 0;  // extra clients in every match (players - 1)
+    std::string stage = "Level1";  // without a start scene: the stage started directly
     std::string saveRoot;  // folders of the extra clients go below it
     uint64_t seed = 1;
     bool playInStage = true;  // false: only start the stage (benchmarks drive it with bots)
@@ -40,35 +46,38 @@ public:
     void Tick();
     // Steps the extra clients one frame (after the window's engine step).
     void StepExtras(float dt);
-    bool done() const { return matchesDone_ >= options_.matches; }
-    int matchesDone() const { return matchesDone_; }
-    const std::string& state() const { return state_; }
+    bool done() const { return matchesDone() >= options_.matches; }
+    int matchesDone() const;
+    const std::string& state() const;
 
     // True when a stage scene is loaded (by name: "Tutorial" or "Level…").
     static bool IsStage(const std::string& sceneName);
 
 private:
     struct Extra;
+    void TickLobbyPlan();
+    // Without a start scene.
     void DirectStart();
     void PlayStage();
-    void InMenu();
-    bool TapButtonNamed(const std::vector<std::string>& names);
+    void DirectExtras();
     void AddBot(Engine& e);
 
     Engine& engine_;
     EmbeddedServices& services_;
     AutoplayOptions options_;
+    bool hasStartScene_ = false;
+    bool soloFirst_ = false;  // one player: the first match alone, the extra client joins later
+    std::unique_ptr<LobbyPilot> pilot_;
     std::vector<std::unique_ptr<Extra>> extras_;
+    // The direct start's own state.
     std::string state_ = "start";
     int matchesDone_ = 0;
     double nextAction_ = 0;
     double retryAt_ = 0;
-    double stageSince_ = -1;
     bool botAdded_ = false;
     bool directRequested_ = false;
     bool confirmSeen_ = false;
     std::string lastScene_;
-    float wanderX_ = 0, wanderY_ = 0;
 };
 
 }  // namespace kelvane::window

@@ -386,7 +386,10 @@ int RunGameWindow(const WindowOptions& opt) {
                 j["worldCanvases"] = world.stats().worldCanvases;
                 j["uiElements"] = ui.elementsDrawn();
                 j["missingGlyphs"] = text.missingGlyphs();
-                j["autoplay"] = bot ? nlohmann::json{{"state", bot->state()}, {"matches", bot->matchesDone()}} : nlohmann::json();
+                j["autoplay"] = bot ? nlohmann::json{{"state", bot->state()},
+                                                     {"matches", bot->matchesDone()},
+                                                     {"members", engine.Get<NetworkRuntime>().client().PlayerCount()}}
+                                    : nlohmann::json();
                 j["fills"] = nlohmann::json::array();
                 for (const auto& f : ui.filledImages())
                     j["fills"].push_back({{"object", f.object}, {"amount", f.amount}, {"x", f.rect.x}, {"y", f.rect.y},

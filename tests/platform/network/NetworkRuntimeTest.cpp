@@ -5,6 +5,8 @@
 #include "platform/core/Reflect.h"
 #include "platform/core/TemplateLibrary.h"
 #include "platform/network/NetworkIdentity.h"
+#include "platform/core/SceneManager.h"
+#include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;
@@ -86,6 +88,52 @@ TEST_F(NetworkRuntimeTest, TheOwnerStreamsObservedStateAndDestroyRemovesEveryCop
     cluster.StepFrames(2);
     EXPECT_EQ(cluster.engine(0).FindByName("Pinger"), nullptr);
     EXPECT_EQ(cluster.engine(1).FindByName("Pinger"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Loads the scene the room asks for, at the end of the frame as a scene change is.
+struct FollowScenes : net::NetworkListener {
+    Engine& engine;
+    explicit FollowScenes(Engine& e) : engine(e) {}
+    void OnLoadScene(const std::string& name) override { engine.scenes().LoadScene(name); }
+};
+
+// The room's request to load a scene and the master's first objects can reach a member in one
+// batch: the objects must end up in the new scene, not in the old one that the load destroys.
+TEST(NetworkRuntimeSceneChange, ObjectsArrivingWithTheSceneLoadLiveInTheNewScene) {
+    kelvane::testing::StageScenes scenes;
+    kelvane::testing::TestCluster cluster(2, 3, scenes.dir());
+    Register<Pinger>("Pinger");
+    for (int i = 0; i < 2; ++i) {
+        cluster.engine(i).templates().Add("Pinger", PingerTemplate());
+        ASSERT_TRUE(cluster.engine(i).scenes().LoadSceneNow("SelectCharacter"));
+    }
+    FollowScenes follow0(cluster.engine(0)), follow1(cluster.engine(1));
+    cluster.client(0).AddListener(&follow0);
+    cluster.client(1).AddListener(&follow1);
+    ASSERT_TRUE(cluster.ConnectAll());
+    ASSERT_TRUE(cluster.JoinSameRoom());
+    uint32_t view = 0;
+    // In one frame of the master's: the load request, then the master's object in the new scene,
+    // sent together.
+    cluster.client(0).LoadScene("Level2");
+    cluster.engine(0).Step(Engine::kHeadlessFrame);
+    ASSERT_EQ(cluster.engine(0).scenes().activeName(), "Level2");
+    GameObject* mine = cluster.net(0).Instantiate("Pinger", {}, {});
+    mine->GetComponent<Pinger>()->hp = 7;
+    view = mine->GetComponent<NetworkIdentity>()->viewId();
+    cluster.engine(0).Step(Engine::kHeadlessFrame);  // both reach the wire before the member's next frame
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.engine(1).scenes().activeName() == "Level2"; }));
+    cluster.StepSeconds(0.5);
+    GameObject* theirs = cluster.net(1).FindByViewId(view);
+    ASSERT_NE(theirs, nullptr) << "the object outlived the scene change";
+    EXPECT_FALSE(theirs->isDestroyed());
+    EXPECT_EQ(theirs->GetComponent<Pinger>()->hp, 7);
+    cluster.client(0).RemoveListener(&follow0);
+    cluster.client(1).RemoveListener(&follow1);
 }
 
 }  // namespace
