@@ -182,7 +182,8 @@ BotController::Choice BotController::Choose(Player& me) {
 
     const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
     const bool ready = !me.attacking && !aiming;
-    GameObject* threat = NearestThreat(me, chaseRange);
+    // Impatient, it goes for anyone in view.
+    GameObject* threat = NearestThreat(me, patient ? chaseRange : viewHalfSize.magnitude());
 
     // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
     // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar

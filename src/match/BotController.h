@@ -14,7 +14,8 @@
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and only turns back once regeneration has brought it to
 //    recoverAbove — the pause in hits that lets health regenerate, as a person would. After
-//    patienceSeconds it stops breaking off, so that two careful bots do not circle for ever.
+//    patienceSeconds it stops breaking off and goes for anyone in view, so that two careful bots
+//    do not circle for ever.
 //
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
@@ -32,7 +33,7 @@ class BotController : public Behaviour {
 public:
     Button* attackButton = nullptr;      // the HUD's attack button (found by name "Attack" when unset)
     float thinkInterval = 0.2f;          // seconds between decisions (real time)
-    float chaseRange = 7.0f;             // opponents nearer than this are chased
+    float chaseRange = 4.5f;             // opponents nearer than this are chased
     float attackRange = 2.0f;            // melee reach; ranged kinds reach rangedReach
     Vector2 viewHalfSize{11, 7};         // world units the screen shows around the character
     int pointerId = 40;                  // the pointer id the bot's "finger" uses (the buttons use the next ones)

@@ -42,7 +42,7 @@ TEST(Bot, ChasesAndHitsAnOpponentInView) {
     c.SetProperties(1, 1, "bot", 1);
     for (int i = 0; i < 2; ++i) AddHitTemplates(c.engine(i));
     BotController* bot = MakeBotHud(c.engine(1));
-    uint32_t a = c.Spawn(0, 0, {5, 0, 0}), b = c.Spawn(1, 0, {0, 0, 0});
+    uint32_t a = c.Spawn(0, 0, {4, 0, 0}), b = c.Spawn(1, 0, {0, 0, 0});
     ASSERT_TRUE(c.AllSpawned({a, b}));
     Player* target = c.Copy(0, a);
     Player* me = c.Copy(1, b);
