@@ -8,6 +8,7 @@
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "monsters/Box.h"
+#include "monsters/Dummy.h"
 #include "presentation/PresentationComponents.h"
 #include "platform/PlatformComponents.h"
 #include "presentation/AudioManager.h"
@@ -30,6 +31,7 @@ void RegisterAllComponents() {
         RegisterTerritoryComponents();
         RegisterPresentationComponents();
         RegisterHazardComponents();
+        RegisterTutorialComponents();
     });
 }
 

@@ -9,6 +9,8 @@
 #include "lobby/PlayerData.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
+#include "match/PlayerJoystick.h"
+#include "monsters/Dummy.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/SceneManager.h"
@@ -29,6 +31,10 @@ constexpr double kStartPatience = 3;    // the same for the waiting window's sta
 constexpr double kConfirmPatience = 3;  // and for the result screen's confirm control
 constexpr int kUnlockTries = 30;        // carousel moves and unlock presses before it gives up
 constexpr float kVisibleAlpha = 0.05f;
+constexpr int kStickPointer = kPointer + 1;  // the finger on the stick, so taps need not lift it
+constexpr float kStickReach = 0.8f;     // how far from the stick's centre the finger holds it
+constexpr float kDummyReach = 1.6f;     // the tutorial's character attacks the dummy from this near
+constexpr const char* kTutorialScene = "Tutorial";
 
 bool Calls(const Button& b, std::string_view method) {
     for (const BoundAction& a : b.onClick.actions)
@@ -95,7 +101,8 @@ void LobbyPilot::Tick() {
         return;
     }
     if (engine_.Singleton<MultiPlayManager>()) {
-        Stage(now);
+        if (scene.name == kTutorialScene) Tutorial(now);
+        else Stage(now);
         return;
     }
     state_ = "scene";
@@ -107,6 +114,7 @@ void LobbyPilot::SceneChanged() {
     nickStep_ = 0;
     botAdded_ = enemySeen_ = backPressed_ = false;
     stageSince_ = resultSince_ = confirmTappedAt_ = -1;
+    holdingStick_ = skillTapped_ = false;
     // A person looks at a new screen for a moment before acting.
     nextThink_ = engine_.time().unscaledTime + thinkInterval_;
 }
@@ -364,6 +372,63 @@ void LobbyPilot::Result(double now, GameObject& screen) {
         state_ = "leaving";
         return;
     }
+}
+
+// ---- tutorial ----
+
+// The way a first-time player goes through the tutorial: the stick held towards the dummy until
+// the character is next to it, then attack taps (the skill once when its hint shows) until it
+// falls, and the end panel's confirm control.
+void LobbyPilot::Tutorial(double now) {
+    Dummy* dummy = engine_.FindObjectOfType<Dummy>();
+    GameObject* panel = dummy ? dummy->endTutorial : nullptr;
+    if (panel && panel->activeInHierarchy()) {
+        SteerStick({});
+        lastOutcome_ = "tutorial";
+        Result(now, *panel);
+        return;
+    }
+    state_ = awaitingLobby_ ? "leaving" : "playing";
+    Player* me = Player::instance();
+    if (!me || awaitingLobby_ || !playInStage_ || !dummy || !me->isAlive || dummy->hp <= 0) {
+        SteerStick({});
+        return;
+    }
+    const Vector2 to = (dummy->transform().position() - me->transform().position()).xy();
+    if (to.magnitude() > kDummyReach) {
+        SteerStick(to.normalized());  // every frame: the finger follows the way to the dummy
+        return;
+    }
+    SteerStick({});
+    if (!Think(now)) return;
+    const bool skillAsked = dummy->skillObj && dummy->skillObj->activeInHierarchy();
+    const char* name = skillAsked && !skillTapped_ ? "Skill" : "Attack";
+    for (Button* b : engine_.FindObjectsOfType<Button>())
+        if (b->gameObject().name() == name && Tap(b->gameObject())) {
+            if (name == std::string_view("Skill")) skillTapped_ = true;
+            return;
+        }
+}
+
+void LobbyPilot::SteerStick(Vector2 dir) {
+    PlayerJoystick* stick = engine_.FindObjectOfType<PlayerJoystick>();
+    std::optional<Rect> rect;
+    if (stick) rect = engine_.Get<UiSystem>().ScreenRectOf(stick->gameObject());
+    Input& input = engine_.Get<Input>();
+    if (!rect) {
+        holdingStick_ = false;
+        return;
+    }
+    const Vector2 c = rect->center();
+    if (dir == Vector2{}) {
+        if (holdingStick_) input.FeedPointerUp(kStickPointer, c);
+        holdingStick_ = false;
+        return;
+    }
+    const Vector2 at = c + Vector2{dir.x * rect->width / 2, dir.y * rect->height / 2} * kStickReach;
+    if (!holdingStick_) input.FeedPointerDown(kStickPointer, at);
+    else input.FeedPointerMove(kStickPointer, at);
+    holdingStick_ = true;
 }
 
 }  // namespace kelvane

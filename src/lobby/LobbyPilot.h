@@ -17,6 +17,10 @@
 //    then presses join (a random room), or the tutorial button when told to;
 //  - waiting window: as master, presses start once the room holds wantPlayers members (at once
 //    when playing alone; with six members the lobby starts by itself);
+//  - tutorial: walks the own character right with the stick, through the zone, up to the
+//    training dummy, and taps attack there (the skill once, when the skill hint asks for it)
+//    until the dummy falls; then taps the end panel's "Confirm", which leaves the room; once the
+//    lobby is back the tutorial counts as a finished match (outcome "tutorial");
 //  - stage: gives the own character a BotController (once per stage) and lets it play; a
 //    single-player stage in which no enemy ever showed up is given up with the back key after
 //    soloSeconds (the stages have no enemies yet, so nothing else would end it);
@@ -30,6 +34,7 @@
 #include <string>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/Math.h"
 
 namespace kelvane {
 
@@ -48,7 +53,8 @@ public:
     const std::string& state() const { return state_; }
     // Matches whose result screen was confirmed and after which the lobby came back.
     int matchesDone() const { return matchesDone_; }
-    // "win" or "lose" of the last result screen seen; empty before any.
+    // "win" or "lose" of the last result screen seen, "tutorial" for the tutorial's end panel;
+    // empty before any.
     const std::string& lastOutcome() const { return lastOutcome_; }
 
     // ---- settings ----
@@ -94,6 +100,9 @@ private:
     bool StepToUnlockedEntry();
     void Stage(double now);
     void Result(double now, GameObject& screen);
+    void Tutorial(double now);
+    // Holds the HUD's stick towards dir (released for zero), with the pilot's finger.
+    void SteerStick(Vector2 dir);
     bool Tap(const GameObject& target);
     bool Think(double now);
 
@@ -133,6 +142,9 @@ private:
     double stageSince_ = -1;
     double resultSince_ = -1;
     double confirmTappedAt_ = -1;
+    // Tutorial.
+    bool holdingStick_ = false;
+    bool skillTapped_ = false;
     bool awaitingLobby_ = false;  // confirmed a result; the match counts once the lobby is back
 };
 

@@ -9,7 +9,9 @@
 #include "lobby/LobbySceneFixture.h"
 #include "lobby/PlayerData.h"
 #include "match/BotController.h"
+#include "match/MultiPlayManager.h"
 #include "match/Player.h"
+#include "monsters/Dummy.h"
 #include "platform/core/SceneManager.h"
 #include "platform/save/SaveStore.h"
 #include "support/TestCluster.h"
@@ -70,6 +72,57 @@ TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
         return !profile->firstLoseWindow->activeSelf();
     }, 5));
     EXPECT_GT(profile->coin, coins);
+}
+
+// The first run's tutorial window leads into the shipped tutorial scene: the pilot walks through
+// the zone, fells the dummy, confirms the end panel and is back in the lobby, with no match
+// result paid for it.
+TEST(LobbyPilot, FirstRunTakesTheTutorialToItsEndPanelAndBackToTheLobby) {
+    RegisterAllComponents();
+    kelvane::testing::RegisterLobbyTestComponents();
+    kelvane::testing::TestCluster cluster(1, 7, KELVANE_DATA_DIR);
+    Engine& e = cluster.engine(0);
+    ASSERT_TRUE(e.scenes().LoadSceneNow(e.scenes().NameOfBuildIndex(0)));
+    LobbyPilot pilot(e);
+    pilot.setNickName("Tester");
+    pilot.setUseTutorial(true);
+
+    bool inTutorial = false, panelSeen = false, dummyFell = false, attackHintSeen = false;
+    int players = -1;
+    std::vector<std::string> states;
+    auto step = [&] {
+        pilot.Tick();
+        if (states.empty() || states.back() != pilot.state()) states.push_back(pilot.state());
+        if (e.scenes().activeName() == "Tutorial") {
+            inTutorial = true;
+            EXPECT_EQ(e.scenes().activeBuildIndex(), 2);
+            if (Dummy* d = e.FindObjectOfType<Dummy>()) {
+                dummyFell = dummyFell || d->hp <= 0;
+                attackHintSeen = attackHintSeen || (d->attackObj && d->attackObj->activeSelf());
+                panelSeen = panelSeen || (d->endTutorial && d->endTutorial->activeSelf());
+            }
+            if (auto* m = e.Singleton<MultiPlayManager>()) players = int(m->players.size());
+        }
+        return pilot.matchesDone() == 1;
+    };
+    ASSERT_TRUE(cluster.StepUntil(step, 90)) << "stuck in " << pilot.state() << " on " << e.scenes().activeName();
+    EXPECT_TRUE(inTutorial);
+    EXPECT_TRUE(attackHintSeen);
+    EXPECT_TRUE(dummyFell);
+    EXPECT_TRUE(panelSeen);
+    EXPECT_EQ(players, 1);
+    EXPECT_EQ(pilot.lastOutcome(), "tutorial");
+    EXPECT_EQ(pilot.state(), "lobby");
+    EXPECT_EQ(e.scenes().activeName(), "SelectCharacter");
+    EXPECT_FALSE(e.Get<NetworkRuntime>().client().InRoom());
+    // Leaving the tutorial pays nothing and counts no loss.
+    kelvane::testing::LobbyView v{e};
+    PlayerData* profile = v.profile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->loseCount, 0);
+    EXPECT_EQ(profile->winCount, 0);
+    EXPECT_FALSE(profile->isGetCoin);
+    EXPECT_FALSE(profile->isGetCrystal);
 }
 
 }  // namespace
