@@ -35,18 +35,7 @@ void Box::OnEnable() {
 
 void Box::RefreshHpBar() {
     if (!hpbar) return;
-    Engine* e = &engine();
-    const ObjectId barId = hpbar->id();
-    const float fill = std::min(hp / kBarFullHp, 1.0f);
-    DOFloat(
-        [e, barId] {
-            auto* bar = dynamic_cast<Image*>(e->FindComponent(barId));
-            return bar ? bar->fillAmount : 0.0f;
-        },
-        [e, barId](float v) {
-            if (auto* bar = dynamic_cast<Image*>(e->FindComponent(barId))) bar->fillAmount = v;
-        },
-        fill, 0, barId);
+    DOFillAmount(*hpbar, std::min(hp / kBarFullHp, 1.0f), 0);
 }
 
 void Box::OnTriggerEnter2D(Collider2D& other) {

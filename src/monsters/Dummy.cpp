@@ -38,17 +38,7 @@ void Dummy::Start() {
 // The bar's fill, by a tween of duration 0 (it lands at once).
 void Dummy::SetBar(float fill) {
     if (!hpbar) return;
-    Engine* e = &engine();
-    const ObjectId barId = hpbar->id();
-    DOFloat(
-        [e, barId] {
-            auto* bar = dynamic_cast<Image*>(e->FindComponent(barId));
-            return bar ? bar->fillAmount : 0.0f;
-        },
-        [e, barId](float v) {
-            if (auto* bar = dynamic_cast<Image*>(e->FindComponent(barId))) bar->fillAmount = v;
-        },
-        fill, 0, barId);
+    DOFillAmount(*hpbar, fill, 0);
 }
 
 void Dummy::OnTriggerEnter2D(Collider2D& other) {

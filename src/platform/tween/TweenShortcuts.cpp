@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/tween/TweenManager.h"
+#include "platform/ui/Image.h"
 
 namespace kelvane {
 
@@ -126,6 +127,20 @@ Tween DelayedCall(float seconds, std::function<void()> fn, bool realtime) {
 Sequence CreateSequence() {
     TweenManager* m = Current();
     return m ? m->CreateSequence() : Sequence();
+}
+
+Tween DOFillAmount(Image& image, float to, float duration) {
+    Engine* e = &image.engine();
+    const ObjectId id = image.id();
+    return DOFloat(
+        [e, id] {
+            auto* bar = dynamic_cast<Image*>(e->FindComponent(id));
+            return bar ? bar->fillAmount : 0.0f;
+        },
+        [e, id](float v) {
+            if (auto* bar = dynamic_cast<Image*>(e->FindComponent(id))) bar->fillAmount = v;
+        },
+        to, duration, id);
 }
 
 }  // namespace kelvane

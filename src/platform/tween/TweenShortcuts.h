@@ -14,6 +14,7 @@
 namespace kelvane {
 
 class Engine;
+class Image;
 class Transform;
 class TweenManager;
 
@@ -53,6 +54,10 @@ Tween DOShakeScale(Transform& t, float duration, Vector3 strength, int vibrato =
 // Stops the tweens of the transform's object (see TweenManager::Kill).
 int DOKill(Transform& t, bool complete = false);
 int DOKill(ObjectId target, bool complete = false);
+
+// An image's fill amount, reached through the image's id, so the tween ends quietly if the image
+// goes first; the tween's target is the image.
+Tween DOFillAmount(Image& image, float to, float duration);
 
 Tween DOFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration,
               ObjectId target = 0);
