@@ -36,9 +36,8 @@ TEST(SimOverEnet, TwoBotsPlayAStageThroughTheServerProcess) {
         for (const ClientResult& c : r.clients) {
             EXPECT_GT(c.messagesSent, 0u);
             EXPECT_GT(c.bytesReceived, 0u);
+            EXPECT_EQ(c.characters, 2) << "each client sees both characters";
         }
-        // Both clients saw both characters.
-        EXPECT_EQ(r.clients[0].state.size(), r.clients[1].state.size());
     }
 }
 

@@ -558,6 +558,8 @@ const SimResult& Simulation::Finish() {
         r.damageTaken = c.damageTaken;
         r.boxes = int(c.boxes.size());
         r.pickups = int(c.pickups.size());
+        if (MultiPlayManager* m = e.Singleton<MultiPlayManager>())
+            for (Player* p : m->players) r.characters += p != nullptr;
         r.state = Impl::StateDigest(e);
         const net::NetworkStats& st = s.Net(c).Stats();
         r.messagesSent = st.messagesSent;
@@ -626,6 +628,7 @@ std::string SimResult::ToJson() const {
         x["damage_taken"] = c.damageTaken;
         x["boxes"] = c.boxes;
         x["pickups"] = c.pickups;
+        x["characters"] = c.characters;
         x["alive"] = c.alive;
         x["hp"] = std::round(double(c.hp) * 100) / 100;
         x["state"] = c.state;

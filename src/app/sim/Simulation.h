@@ -61,6 +61,7 @@ struct ClientResult {
     float hp = 0;
     int boxes = 0;                 // distinct network objects with a Box component this client saw
     int pickups = 0;               // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw
+    int characters = 0;            // characters in this client's match at the end (every member's, when in step)
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
