@@ -1,5 +1,7 @@
 #include "match/BotController.h"
 
+#include <algorithm>
+
 #include "match/Ground.h"
 #include "match/Player.h"
 #include "match/PlayerJoystick.h"
@@ -7,6 +9,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
 
 namespace kelvane {
@@ -162,10 +165,15 @@ Player* BotController::NearestMate(Player& me) const {
     return best;
 }
 
+// What a character's overhead health bar shows: the bot judges others only by what is on screen.
+float BotController::BarOf(const Player& p) {
+    return p.hpbar ? p.hpbar->fillAmount : std::clamp(p.hp / 100.0f, 0.0f, 1.0f);
+}
+
 // Whether the overhead bar of an opponent shows it weaker than this bot: worth pressing on.
-bool BotController::Weaker(GameObject& target, float myHealth) const {
+bool BotController::Weaker(GameObject& target, const Player& me) const {
     auto* p = target.GetComponent<Player>();
-    return p && p->hp / std::max(p->fullHp, 1.0f) < myHealth - 0.1f;
+    return p && BarOf(*p) < BarOf(me) - 0.1f;
 }
 
 BotController::Choice BotController::Choose(Player& me) {
@@ -196,7 +204,7 @@ BotController::Choice BotController::Choose(Player& me) {
         return c;
     }
     if (retreating_) Retreat(me, threat, ready, c);
-    else if (threat && (health >= engageAbove || Weaker(*threat, health))) Fight(me, *threat, ready, c);
+    else if (threat && (health >= engageAbove || Weaker(*threat, me))) Fight(me, *threat, ready, c);
     else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
                            attackRange * attackRange)
         Fight(me, *threat, ready, c);  // already in a fight: answer it

@@ -78,7 +78,8 @@ private:
     void Fight(Player& me, GameObject& target, bool ready, Choice& c);
     void Retreat(Player& me, GameObject* threat, bool ready, Choice& c);
     void Spent(Player& me, const Choice& c);
-    bool Weaker(GameObject& target, float myHealth) const;
+    bool Weaker(GameObject& target, const Player& me) const;
+    static float BarOf(const Player& p);
     Player* NearestMate(Player& me) const;
     bool AnyOpponentAlive(Player& me) const;
     bool Outnumbered(Player& me) const;
