@@ -12,7 +12,7 @@ Every character is the same tree with per-kind numbers and colours:
   - the overhead canvas with the health and skill bars, three charge pips and the name label.
 
 Run from the repository root: python3 scripts/gen_characters.py
-Values and the reasons for them are in data/STAGES.md.
+Values and the reasons for them are in data/README.md.
 """
 import json
 import os

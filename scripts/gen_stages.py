@@ -8,7 +8,7 @@ A stage holds, in this order (objects that others find on creation come first):
   Grounds (the tiles, in the order of the manager's tile list), Borders (four "Border" walls just
   outside the tiles), CenterPoint, SummonCharacter, Screens, HUD, MultiPlayManager.
 
-The per-stage numbers are in STAGES below; data/STAGES.md explains them.
+The per-stage numbers are in STAGES below; data/README.md explains them.
 Run from the repository root: python3 scripts/gen_stages.py
 """
 import json
