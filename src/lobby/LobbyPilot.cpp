@@ -32,7 +32,6 @@ constexpr double kConfirmPatience = 3;  // and for the result screen's confirm c
 constexpr int kUnlockTries = 30;        // carousel moves and unlock presses before it gives up
 constexpr float kVisibleAlpha = 0.05f;
 constexpr int kStickPointer = kPointer + 1;  // the finger on the stick, so taps need not lift it
-constexpr float kStickReach = 0.8f;     // how far from the stick's centre the finger holds it
 constexpr float kDummyReach = 1.6f;     // the tutorial's character attacks the dummy from this near
 constexpr const char* kTutorialScene = "Tutorial";
 
@@ -114,7 +113,8 @@ void LobbyPilot::SceneChanged() {
     nickStep_ = 0;
     botAdded_ = enemySeen_ = backPressed_ = false;
     stageSince_ = resultSince_ = confirmTappedAt_ = -1;
-    holdingStick_ = skillTapped_ = false;
+    finger_.Forget();
+    skillTapped_ = false;
     // A person looks at a new screen for a moment before acting.
     nextThink_ = engine_.time().unscaledTime + thinkInterval_;
 }
@@ -410,25 +410,6 @@ void LobbyPilot::Tutorial(double now) {
         }
 }
 
-void LobbyPilot::SteerStick(Vector2 dir) {
-    PlayerJoystick* stick = engine_.FindObjectOfType<PlayerJoystick>();
-    std::optional<Rect> rect;
-    if (stick) rect = engine_.Get<UiSystem>().ScreenRectOf(stick->gameObject());
-    Input& input = engine_.Get<Input>();
-    if (!rect) {
-        holdingStick_ = false;
-        return;
-    }
-    const Vector2 c = rect->center();
-    if (dir == Vector2{}) {
-        if (holdingStick_) input.FeedPointerUp(kStickPointer, c);
-        holdingStick_ = false;
-        return;
-    }
-    const Vector2 at = c + Vector2{dir.x * rect->width / 2, dir.y * rect->height / 2} * kStickReach;
-    if (!holdingStick_) input.FeedPointerDown(kStickPointer, at);
-    else input.FeedPointerMove(kStickPointer, at);
-    holdingStick_ = true;
-}
+void LobbyPilot::SteerStick(Vector2 dir) { finger_.Steer(engine_, kStickPointer, dir); }
 
 }  // namespace kelvane

@@ -33,6 +33,7 @@
 #include <functional>
 #include <string>
 
+#include "match/StickFinger.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 
@@ -143,7 +144,7 @@ private:
     double resultSince_ = -1;
     double confirmTappedAt_ = -1;
     // Tutorial.
-    bool holdingStick_ = false;
+    StickFinger finger_;
     bool skillTapped_ = false;
     bool awaitingLobby_ = false;  // confirmed a result; the match counts once the lobby is back
 };

@@ -15,7 +15,6 @@
 namespace kelvane {
 
 namespace {
-constexpr float kStickReach = 0.8f;      // how far from the centre the finger holds the stick
 constexpr float kCloseEnough = 1.0f;     // a melee bot stands still this near its target
 constexpr float kTooClose = 2.5f;        // a ranged bot backs away from a target nearer than this
 constexpr float kThreatNear = 3.5f;      // a retreating bot dashes away from a threat this near
@@ -55,14 +54,7 @@ void BotController::Start() {
     StartRoutine("Think", Think());
 }
 
-void BotController::OnDisable() {
-    if (holding_) {
-        PlayerJoystick* stick = Stick();
-        auto rect = stick ? engine().Get<UiSystem>().ScreenRectOf(stick->gameObject()) : std::nullopt;
-        engine().Get<Input>().FeedPointerUp(pointerId, rect ? rect->center() : Vector2{});
-        holding_ = false;
-    }
-}
+void BotController::OnDisable() { finger_.Lift(engine(), pointerId); }
 
 PlayerJoystick* BotController::Stick() const { return engine().FindObjectOfType<PlayerJoystick>(); }
 
@@ -291,22 +283,9 @@ void BotController::Spent(Player& me, const Choice& c) {
     if (c.attack && !me.infiniteSp && --attacksLeft_ <= 0) saving_ = true;
 }
 
+// The finger on the stick; with no stick in the scene there is nothing to hold.
 void BotController::Steer(Vector2 dir) {
-    PlayerJoystick* stick = Stick();
-    if (!stick) return;
-    auto rect = engine().Get<UiSystem>().ScreenRectOf(stick->gameObject());
-    if (!rect) return;
-    Input& input = engine().Get<Input>();
-    Vector2 c = rect->center();
-    if (dir == Vector2{}) {
-        if (holding_) input.FeedPointerUp(pointerId, c);
-        holding_ = false;
-        return;
-    }
-    Vector2 at = c + Vector2{dir.x * rect->width / 2, dir.y * rect->height / 2} * kStickReach;
-    if (!holding_) input.FeedPointerDown(pointerId, at);
-    else input.FeedPointerMove(pointerId, at);
-    holding_ = true;
+    if (Stick()) finger_.Steer(engine(), pointerId, dir);
 }
 
 void BotController::Tap(Button* button, const char* name, int pointer) {

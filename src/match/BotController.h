@@ -20,6 +20,7 @@
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
 #include "platform/core/Behaviour.h"
+#include "match/StickFinger.h"
 #include "platform/core/Math.h"
 
 namespace kelvane {
@@ -84,7 +85,7 @@ private:
     bool AnyOpponentAlive(Player& me) const;
     bool Outnumbered(Player& me) const;
 
-    bool holding_ = false;
+    StickFinger finger_;
     bool retreating_ = false;
     bool saving_ = false;           // keeping the bar for the skill
     int attacksLeft_ = -1;          // basic attacks before it saves for the skill (-1: not drawn yet)
