@@ -137,11 +137,8 @@ void NetworkRuntime::ReleaseHeld() {
 }
 
 void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
-    if (holding_ && dispatching_) {
-        Held h;
-        h.kind = Held::Kind::Created;
-        h.object = info;
-        held_.push_back(std::move(h));
+    if (Holds()) {
+        held_.push_back({Held::Kind::Created, info});
         return;
     }
     if (byView_.count(info.viewId)) return;
@@ -167,11 +164,8 @@ void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
 }
 
 void NetworkRuntime::OnObjectDestroyed(uint32_t viewId) {
-    if (holding_ && dispatching_) {
-        Held h;
-        h.kind = Held::Kind::Destroyed;
-        h.viewId = viewId;
-        held_.push_back(std::move(h));
+    if (Holds()) {
+        held_.push_back({Held::Kind::Destroyed, {}, viewId});
         return;
     }
     auto it = byView_.find(viewId);
@@ -221,14 +215,8 @@ void NetworkRuntime::SendCall(NetworkIdentity& id, const std::string& name, Call
 }
 
 void NetworkRuntime::OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) {
-    if (holding_ && dispatching_) {
-        Held h;
-        h.kind = Held::Kind::Rpc;
-        h.viewId = viewId;
-        h.sender = sender;
-        h.name = name;
-        h.args = args;
-        held_.push_back(std::move(h));
+    if (Holds()) {
+        held_.push_back({Held::Kind::Rpc, {}, viewId, sender, name, args});
         return;
     }
     GameObject* g = FindByViewId(viewId);
@@ -237,13 +225,8 @@ void NetworkRuntime::OnRpc(uint32_t viewId, uint32_t sender, const std::string& 
 }
 
 void NetworkRuntime::OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) {
-    if (holding_ && dispatching_) {
-        Held h;
-        h.kind = Held::Kind::Stream;
-        h.viewId = viewId;
-        h.sender = sender;
-        h.bytes.assign(bytes.begin(), bytes.end());
-        held_.push_back(std::move(h));
+    if (Holds()) {
+        held_.push_back({Held::Kind::Stream, {}, viewId, sender, {}, {}, {bytes.begin(), bytes.end()}});
         return;
     }
     GameObject* g = FindByViewId(viewId);

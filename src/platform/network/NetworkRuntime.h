@@ -86,6 +86,8 @@ private:
         std::vector<uint8_t> bytes;
     };
     void ReleaseHeld();
+    // Whether what the room sends now waits for the next frame (a scene load is pending).
+    bool Holds() const { return holding_ && dispatching_; }
 
     void RunCall(GameObject& g, const std::string& name, const ValueList& args, uint32_t sender);
     void WriteStreams();
