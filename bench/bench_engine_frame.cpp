@@ -111,7 +111,8 @@ struct EngineStage {
             auto* t = g->AddComponent<Ticker>();
             if (i < kRoutines) t->StartRoutine("Blink", t->Blink(i % 2 == 0));
             if (i < kTweens)
-                tweens.ToTransform(g->transform(), TransformProperty::Scale, {1.2f, 1.2f, 1}, 0.5f + 0.01f * float(i % 7))
+                tweens
+                    .ToTransform(g->transform(), TransformProperty::Scale, {1.2f, 1.2f, 1}, 0.5f + 0.01f * float(i % 7))
                     .SetLoops(-1, LoopType::Yoyo);
         }
         engine.Step(kStep);  // first frame: Starts, first contacts

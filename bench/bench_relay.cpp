@@ -92,7 +92,8 @@ struct BenchListener : net::NetworkListener {
     Tally* tally = nullptr;
     void OnRpc(uint32_t, uint32_t, const std::string&, const net::VariantList& args) override {
         if (args.size() == 2)
-            tally->Record(false, (int64_t(uint32_t(std::get<int32_t>(args[0]))) << 32) | uint32_t(std::get<int32_t>(args[1])));
+            tally->Record(false,
+                          (int64_t(uint32_t(std::get<int32_t>(args[0]))) << 32) | uint32_t(std::get<int32_t>(args[1])));
     }
     void OnStream(uint32_t, uint32_t, std::span<const uint8_t> bytes) override {
         if (bytes.size() < 8) return;
@@ -179,7 +180,8 @@ void BM_RoomServiceRelay(benchmark::State& state) {
                     if (p != stage) {
                         stage = p;
                         if (p == 2)
-                            for (auto* c : mine) c->nextSend = NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
+                            for (auto* c : mine)
+                                c->nextSend = NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
                     }
                     // Readiness of this thread's clients for the current phase.
                     bool all = true;
@@ -189,8 +191,10 @@ void BM_RoomServiceRelay(benchmark::State& state) {
                     }
                     if (all && p < 2) {
                         ready.fetch_add(1);
-                        while (phase.load() == p) std::this_thread::sleep_for(std::chrono::microseconds(200)),
-                                                   [&] { for (auto* c : mine) c->net.Service(NowSeconds()); }();
+                        while (phase.load() == p)
+                            std::this_thread::sleep_for(std::chrono::microseconds(200)), [&] {
+                                for (auto* c : mine) c->net.Service(NowSeconds());
+                            }();
                     }
                 }
                 for (auto* c : mine) c->net.Disconnect();
@@ -198,7 +202,8 @@ void BM_RoomServiceRelay(benchmark::State& state) {
         }
         auto waitReady = [&](int p) {
             auto deadline = Clock::now() + std::chrono::seconds(60);
-            while (ready.load() < kThreads && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (ready.load() < kThreads && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             ready = 0;
             phase = p;
         };
@@ -304,7 +309,8 @@ void BM_BareEnetRelay(benchmark::State& state) {
                     int p = phase.load();
                     if (p != stage && p == 2) {
                         for (int i = w; i < kClients; i += kThreads)
-                            clients[i].nextSend = NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
+                            clients[i].nextSend =
+                                NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
                     }
                     stage = p;
                     double now = NowSeconds();
@@ -316,7 +322,8 @@ void BM_BareEnetRelay(benchmark::State& state) {
                             int64_t t = NowMicros();
                             std::memcpy(bytes, &t, 8);
                             bool stream = c.sent++ % 2;
-                            ENetPacket* packet = enet_packet_create(bytes, sizeof bytes, stream ? 0 : ENET_PACKET_FLAG_RELIABLE);
+                            ENetPacket* packet =
+                                enet_packet_create(bytes, sizeof bytes, stream ? 0 : ENET_PACKET_FLAG_RELIABLE);
                             enet_peer_send(c.peer, stream ? 1 : 0, packet);
                             c.bytes += sizeof bytes;
                             c.nextSend += 1.0 / kRate;
@@ -346,7 +353,8 @@ void BM_BareEnetRelay(benchmark::State& state) {
             });
         }
         auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (ready.load() < kThreads && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (ready.load() < kThreads && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         phase = 2;
         std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -21,16 +21,14 @@
 
 namespace {
 
-std::string BenchDir()
-{
+std::string BenchDir() {
     const char* env = std::getenv("KELVANE_BENCH_DIR");
     std::string dir = env && *env ? env : (std::filesystem::current_path() / "bench-save-data").string();
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-nlohmann::json FullProfile()
-{
+nlohmann::json FullProfile() {
     nlohmann::json p = nlohmann::json::object();
     p["guid"] = "ab12c";
     p["nickName"] = "플레이어닉네임";
@@ -38,10 +36,10 @@ nlohmann::json FullProfile()
     p["characterOrder"] = "0,1,2,3,4,5,6,7,8,9";
     for (int i = 0; p.size() < 49; ++i) {
         switch (i % 4) {
-        case 0: p["counterField" + std::to_string(i)] = 123456 + i; break;
-        case 1: p["flagField" + std::to_string(i)] = (i % 3) == 0; break;
-        case 2: p["ratioField" + std::to_string(i)] = 0.5 + i; break;
-        default: p["textField" + std::to_string(i)] = std::string(84, static_cast<char>('a' + i % 26)); break;
+            case 0: p["counterField" + std::to_string(i)] = 123456 + i; break;
+            case 1: p["flagField" + std::to_string(i)] = (i % 3) == 0; break;
+            case 2: p["ratioField" + std::to_string(i)] = 0.5 + i; break;
+            default: p["textField" + std::to_string(i)] = std::string(84, static_cast<char>('a' + i % 26)); break;
         }
     }
     return p;
@@ -51,8 +49,7 @@ std::map<std::string, std::vector<double>> gSamples;  // microseconds per operat
 
 using Clock = std::chrono::steady_clock;
 
-void BM_SaveStoreSave(benchmark::State& state)
-{
+void BM_SaveStoreSave(benchmark::State& state) {
     const std::string dir = BenchDir() + "/store";
     std::filesystem::remove_all(dir);
     kelvane::save::SaveStore store(dir);
@@ -72,8 +69,7 @@ void BM_SaveStoreSave(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(profile.dump().size());
 }
 
-void BM_WriteFsync(benchmark::State& state)
-{
+void BM_WriteFsync(benchmark::State& state) {
     const std::string path = BenchDir() + "/plain.json";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) {
@@ -98,8 +94,7 @@ void BM_WriteFsync(benchmark::State& state)
 BENCHMARK(BM_SaveStoreSave)->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WriteFsync)->Iterations(400)->Unit(benchmark::kMicrosecond);
 
-double Quantile(std::vector<double> v, double q)
-{
+double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
     return v[static_cast<size_t>(q * static_cast<double>(v.size() - 1))];
@@ -107,8 +102,7 @@ double Quantile(std::vector<double> v, double q)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -50,8 +50,7 @@ void BM_Update200TransformTweens(benchmark::State& state) {
         NextFrame(engine);
         tweens.LateFrame();
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_Update200TransformTweens);
 
@@ -67,11 +66,11 @@ void BM_Update200MixedTweens(benchmark::State& state) {
         DOFloat([i] { return values[i]; }, [i](float v) { values[i] = v; }, 1, 0.5f).SetLoops(-1, LoopType::Yoyo);
     for (int i = 0; i < 50; ++i)
         DOColor([i] { return colors[i]; }, [i](Color c) { colors[i] = c; }, Color::red(), 0.5f).SetLoops(-1);
-    for (int i = 0; i < 25; ++i)
-        DOCount([i](const std::string& s) { texts[i] = s; }, 0, 123456, 0.5f).SetLoops(-1);
+    for (int i = 0; i < 25; ++i) DOCount([i](const std::string& s) { texts[i] = s; }, 0, 123456, 0.5f).SetLoops(-1);
     for (int i = 25; i < 50; ++i)
-        DOText(nullptr, [i](const std::string& s) { texts[i] = s; }, "<b>Stage 12</b>", 0.5f, 0, true,
-               ScrambleMode::Numerals)
+        DOText(
+            nullptr, [i](const std::string& s) { texts[i] = s; }, "<b>Stage 12</b>", 0.5f, 0, true,
+            ScrambleMode::Numerals)
             .SetLoops(-1);
     NextFrame(engine);
     tweens.LateFrame();
@@ -82,8 +81,7 @@ void BM_Update200MixedTweens(benchmark::State& state) {
         NextFrame(engine);
         tweens.LateFrame();
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_Update200MixedTweens);
 
@@ -101,8 +99,7 @@ void BM_Churn50ZeroLengthTweensPerFrame(benchmark::State& state) {
         NextFrame(engine);
         tweens.LateFrame();
     }
-    state.counters["allocs/frame"] =
-        benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
+    state.counters["allocs/frame"] = benchmark::Counter(double(gAllocs.load() - before) / double(state.iterations()));
 }
 BENCHMARK(BM_Churn50ZeroLengthTweensPerFrame);
 

@@ -16,8 +16,7 @@ namespace {
 using namespace kelvane::chat;
 
 template <class Decode>
-void CheckRoundTrip(std::span<const uint8_t> frame, Decode decode)
-{
+void CheckRoundTrip(std::span<const uint8_t> frame, Decode decode) {
     auto m = decode(frame);
     if (!m) return;
     const auto bytes = Encode(*m);
@@ -27,8 +26,7 @@ void CheckRoundTrip(std::span<const uint8_t> frame, Decode decode)
 
 }  // namespace
 
-int FuzzChat(const uint8_t* data, size_t size)
-{
+int FuzzChat(const uint8_t* data, size_t size) {
     std::vector<std::vector<uint8_t>> frames;
     for (size_t i = 0; i < size;) {
         const size_t n = data[i++];

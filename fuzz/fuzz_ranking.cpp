@@ -6,8 +6,7 @@
 
 #include "server/ranking/RankingDatabase.h"
 
-int FuzzRanking(const uint8_t* data, size_t size)
-{
+int FuzzRanking(const uint8_t* data, size_t size) {
     using kelvane::ranking::PatchResult;
     kelvane::ranking::RankingDatabase db(":memory:");
     if (!db.IsOpen()) return 0;

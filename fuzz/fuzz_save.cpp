@@ -6,8 +6,7 @@
 
 #include "platform/save/SaveStore.h"
 
-int FuzzSave(const uint8_t* data, size_t size)
-{
+int FuzzSave(const uint8_t* data, size_t size) {
     using kelvane::save::LoadResult;
     const std::string text(reinterpret_cast<const char*>(data), size);
     kelvane::save::SaveStore store = kelvane::save::SaveStore::InMemory();

@@ -96,16 +96,17 @@ void FuzzServer(const uint8_t* data, size_t size, bool prefix) {
     service.OnData(1, Hello("a"), Channel::Reliable, 0);
     service.OnData(2, Hello("b"), Channel::Reliable, 0);
     service.OnData(2, Datagram([](DatagramPacker& p) {
-        JoinRoomMsg j;
-        j.name = "r";
-        j.createIfAbsent = true;
-        p.Add(MsgType::JoinRoom, j);
-        InstantiateMsg m;
-        m.viewId = kViewIdsPerActor + 1;
-        m.templateName = "Box";
-        m.roomObject = true;
-        p.Add(MsgType::Instantiate, m);
-    }), Channel::Reliable, 0);
+                       JoinRoomMsg j;
+                       j.name = "r";
+                       j.createIfAbsent = true;
+                       p.Add(MsgType::JoinRoom, j);
+                       InstantiateMsg m;
+                       m.viewId = kViewIdsPerActor + 1;
+                       m.templateName = "Box";
+                       m.roomObject = true;
+                       p.Add(MsgType::Instantiate, m);
+                   }),
+                   Channel::Reliable, 0);
     double now = 0;
     for (auto& d : Chunks(data, size, prefix)) {
         now += 0.001;
@@ -190,10 +191,8 @@ int FuzzWire(const uint8_t* data, size_t size) {
     --size;
     DecodeEverything(data, size);
     bool prefix = mode & 2;
-    if (mode & 1)
-        FuzzClient(data, size, prefix);
-    else
-        FuzzServer(data, size, prefix);
+    if (mode & 1) FuzzClient(data, size, prefix);
+    else FuzzServer(data, size, prefix);
     return 0;
 }
 

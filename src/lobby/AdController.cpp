@@ -42,16 +42,15 @@ void AdController::OnEnable() {
         auto* c = dynamic_cast<AdController*>(e->FindComponent(self));
         if (!c) return;
         switch (ev) {
-        case AdService::Event::RewardedCompleted:
-            c->GiveReward();
-            c->RequestRewardBasedVideo();
-            break;
-        case AdService::Event::RewardedSkipped:
-            c->Alert("No Reward", "Ad Skip");
-            c->RequestRewardBasedVideo();
-            break;
-        case AdService::Event::InterstitialCompleted:
-            break;
+            case AdService::Event::RewardedCompleted:
+                c->GiveReward();
+                c->RequestRewardBasedVideo();
+                break;
+            case AdService::Event::RewardedSkipped:
+                c->Alert("No Reward", "Ad Skip");
+                c->RequestRewardBasedVideo();
+                break;
+            case AdService::Event::InterstitialCompleted: break;
         }
     });
 }

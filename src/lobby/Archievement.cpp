@@ -32,13 +32,20 @@ void Archievement::Awake() {
 
 bool Archievement::Reached(const PlayerData& p) const {
     const std::pair<bool, bool> goals[] = {
-        {firstWin, p.winCount > 0},         {firstLose, p.firstLose},
-        {firstShare, p.firstShare},         {addFriend, p.addFriend},
-        {getGround100, p.getGround100},     {getGround1000, p.getGround1000},
-        {getGround10000, p.getGround10000}, {win10, p.getTenWinBonus},
-        {win100, p.hundredWin},             {lose10, p.tenLose},
-        {lose100, p.hundrenLose},           {kill100Enemy, p.kill100Enemy},
-        {complete, p.complete},             {completeSecond, p.completeSecond},
+        {firstWin, p.winCount > 0},
+        {firstLose, p.firstLose},
+        {firstShare, p.firstShare},
+        {addFriend, p.addFriend},
+        {getGround100, p.getGround100},
+        {getGround1000, p.getGround1000},
+        {getGround10000, p.getGround10000},
+        {win10, p.getTenWinBonus},
+        {win100, p.hundredWin},
+        {lose10, p.tenLose},
+        {lose100, p.hundrenLose},
+        {kill100Enemy, p.kill100Enemy},
+        {complete, p.complete},
+        {completeSecond, p.completeSecond},
     };
     for (auto [selected, reached] : goals)
         if (selected && reached) return true;

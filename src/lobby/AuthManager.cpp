@@ -22,7 +22,8 @@ void AuthManager::Reflect(TypeBuilder<AuthManager>& t) {
 
 void AuthManager::Start() {
     if (!nickName) return;
-    if (Transform* child = nickName->transform().Find("nickname")) nickNameText = child->gameObject().GetComponent<Text>();
+    if (Transform* child = nickName->transform().Find("nickname"))
+        nickNameText = child->gameObject().GetComponent<Text>();
     if (nickNameText) nickNameText->text = savedNickName;
 }
 

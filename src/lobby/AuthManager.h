@@ -11,7 +11,8 @@ class Button;
 class GameObject;
 class InputField;
 class Text;
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class AuthManager : public Behaviour {
 public:

@@ -13,7 +13,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class LobbyCharacter;
 class PlayerData;
 class Text;

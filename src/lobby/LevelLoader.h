@@ -12,7 +12,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Slider;
 class Image;
 class AsyncOperation;

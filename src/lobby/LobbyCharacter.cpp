@@ -40,7 +40,8 @@ std::string PlainNumber(float v) {
 // The character kind in data and in the save store: its number, or its name ("Mage"). In scene
 // data the kind is written as "characterType": a component node's "type" key names the
 // component type itself, and that name is passed over without a complaint.
-template <> struct FieldCodec<LobbyCharacter::CharacterType> {
+template <>
+struct FieldCodec<LobbyCharacter::CharacterType> {
     static void Save(const LobbyCharacter::CharacterType& v, nlohmann::ordered_json& j) { j = int(v); }
     static bool Load(LobbyCharacter::CharacterType& v, const nlohmann::json& j, const RefContext&) {
         if (j.is_number_integer()) {

@@ -12,7 +12,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class CharacterRig;
 class Animator;
 class Rigidbody2D;
@@ -23,7 +24,16 @@ class Text;
 class LobbyCharacter : public Behaviour {
 public:
     enum class CharacterType {
-        Knight = 0, Mage, Archer, Cleric, BombMan, Poet, Summoner, WeatherWoman, Berserker, Monk,
+        Knight = 0,
+        Mage,
+        Archer,
+        Cleric,
+        BombMan,
+        Poet,
+        Summoner,
+        WeatherWoman,
+        Berserker,
+        Monk,
     };
     static constexpr int kCoinPrice = 10;
     static constexpr float kPopScale = 2.5f;

@@ -21,7 +21,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Button;
 class Text;
 class InputField;

@@ -117,8 +117,7 @@ void LobbyManager::LoadLevel() {
         // row now, and the others take theirs when the load request reaches them.
         const std::vector<TeamSlot> slots = AssignTeams(int(players.size()));
         std::vector<SceneSync::Assignment> sheet;
-        for (size_t k = 0; k < players.size(); ++k)
-            sheet.push_back({players[k].actor, slots[k].team, slots[k].vs});
+        for (size_t k = 0; k < players.size(); ++k) sheet.push_back({players[k].actor, slots[k].team, slots[k].vs});
         c.SetLocalPlayerProperties({{SceneSync::kTeamSheetKey, SceneSync::EncodeSheet(sheet)}});
         engine().Get<SceneSync>().ApplyTeamSheet();
 

@@ -69,7 +69,9 @@ void LobbyManager::ShareURL() {
     if (!storeUrl.empty()) text += "\n" + storeUrl;
     // The desktop share sheet is the clipboard: say so where the lobby shows its messages.
     device.ShareText(std::move(text));
-    if (desc) desc->text = korean() ? "초대 메시지를 클립보드에 복사했습니다." : "The invitation was copied to the clipboard.";
+    if (desc)
+        desc->text =
+            korean() ? "초대 메시지를 클립보드에 복사했습니다." : "The invitation was copied to the clipboard.";
     if (!data->shareToday) {
         if (thanskToShare) thanskToShare->SetActive(true);
         data->shareToday = true;

@@ -32,7 +32,7 @@ constexpr double kConfirmPatience = 3;  // and for the result screen's confirm c
 constexpr int kUnlockTries = 30;        // carousel moves and unlock presses before it gives up
 constexpr float kVisibleAlpha = 0.05f;
 constexpr int kStickPointer = kPointer + 1;  // the finger on the stick, so taps need not lift it
-constexpr float kDummyReach = 1.6f;     // the tutorial's character attacks the dummy from this near
+constexpr float kDummyReach = 1.6f;          // the tutorial's character attacks the dummy from this near
 constexpr const char* kTutorialScene = "Tutorial";
 
 bool Calls(const Button& b, std::string_view method) {

@@ -111,9 +111,8 @@ void PlayerData::Reflect(TypeBuilder<PlayerData>& t) {
         .Message("GoToReview", &PlayerData::GoToReview)
         .Message("TutorialCheck", &PlayerData::TutorialCheck);
     // A toggle passes 1 or 0.
-    t.info().messages.Set("Mute", [](Behaviour& b, const MessageArg& a) {
-        static_cast<PlayerData&>(b).Mute(a.AsInt() != 0);
-    });
+    t.info().messages.Set("Mute",
+                          [](Behaviour& b, const MessageArg& a) { static_cast<PlayerData&>(b).Mute(a.AsInt() != 0); });
 }
 
 void RegisterLobbyProfileComponents() {
@@ -128,10 +127,10 @@ bool PlayerData::InLobby() const { return engine().scenes().activeBuildIndex() =
 
 PlayerData::Language PlayerData::LanguageFromSystem(SystemLanguage l) {
     switch (l) {
-    case SystemLanguage::Japanese: return Language::Japan;
-    case SystemLanguage::Korean: return Language::Korea;
-    case SystemLanguage::Vietnamese: return Language::Vietnam;
-    default: return Language::Other;
+        case SystemLanguage::Japanese: return Language::Japan;
+        case SystemLanguage::Korean: return Language::Korea;
+        case SystemLanguage::Vietnamese: return Language::Vietnam;
+        default: return Language::Other;
     }
 }
 

@@ -26,7 +26,8 @@ class Text;
 class InputField;
 class GetDayInfo;
 class PlayerData;
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // The services the profile calls that live in other subsystems (sound, chat, lobby, ranking).
 // One per engine; the game's start-up code connects them. An unset link does nothing.

@@ -34,7 +34,8 @@ void PlayerData::RefreshLabel(Text* label, int value) {
     if (Transform* parent = label->transform().parent()) {
         const ObjectId parentId = parent->gameObject().id();
         Engine* e = &engine();
-        tweens.ToTransform(*parent, TransformProperty::Scale, Vector3(kPulseScale, kPulseScale, kPulseScale), kPulseTime)
+        tweens
+            .ToTransform(*parent, TransformProperty::Scale, Vector3(kPulseScale, kPulseScale, kPulseScale), kPulseTime)
             .OnComplete([e, parentId] {
                 if (GameObject* g = e->FindObject(parentId)) g->transform().SetLocalScale(Vector3(1, 1, 1));
             });

@@ -54,19 +54,18 @@ SaveStoreModule::KeyState ProfileStore::state(std::string_view key) const { retu
 ProfileSaveResult ProfileStore::Save(std::string_view key, const Behaviour& b, SaveKind kind) {
     ProfileSaveResult r;
     switch (module_.state(key)) {
-    case SaveStoreModule::KeyState::Unavailable:
-        r.status = ProfileSaveResult::Status::Failed;
-        r.message = "the saved entry \"" + std::string(key) + "\" could not be read, so it is not overwritten";
-        return r;
-    case SaveStoreModule::KeyState::RepairPending:
-        if (kind == SaveKind::Automatic) {
-            r.status = ProfileSaveResult::Status::HeldForRepair;
-            r.message = "the saved entry \"" + std::string(key) + "\" waits for a deliberate save";
+        case SaveStoreModule::KeyState::Unavailable:
+            r.status = ProfileSaveResult::Status::Failed;
+            r.message = "the saved entry \"" + std::string(key) + "\" could not be read, so it is not overwritten";
             return r;
-        }
-        break;
-    case SaveStoreModule::KeyState::Normal:
-        break;
+        case SaveStoreModule::KeyState::RepairPending:
+            if (kind == SaveKind::Automatic) {
+                r.status = ProfileSaveResult::Status::HeldForRepair;
+                r.message = "the saved entry \"" + std::string(key) + "\" waits for a deliberate save";
+                return r;
+            }
+            break;
+        case SaveStoreModule::KeyState::Normal: break;
     }
     save::SaveStore& store = module_.store();
     // The ordered form keeps declaration order in the stored text.
@@ -102,25 +101,24 @@ ProfileLoadResult ProfileStore::Load(std::string_view key, Behaviour& b) {
     save::SaveStore& store = module_.store();
     save::LoadResult loaded = store.Load(key);
     switch (loaded.status) {
-    case save::LoadResult::Status::Missing:
-        r.status = ProfileLoadResult::Status::Missing;
-        if (module_.state(key) == SaveStoreModule::KeyState::Unavailable)
-            module_.SetState(key, SaveStoreModule::KeyState::Normal);
-        return r;
-    case save::LoadResult::Status::Error:
-        r.status = ProfileLoadResult::Status::Error;
-        r.message = loaded.message.empty() ? store.lastError() : loaded.message;
-        module_.SetState(key, SaveStoreModule::KeyState::Unavailable);
-        return r;
-    case save::LoadResult::Status::Unreadable:
-        r.status = ProfileLoadResult::Status::Repaired;
-        r.wholeEntryUnreadable = true;
-        r.asideKey = loaded.asideKey;
-        r.message = loaded.message;
-        module_.SetState(key, SaveStoreModule::KeyState::RepairPending);
-        return r;
-    case save::LoadResult::Status::Ok:
-        break;
+        case save::LoadResult::Status::Missing:
+            r.status = ProfileLoadResult::Status::Missing;
+            if (module_.state(key) == SaveStoreModule::KeyState::Unavailable)
+                module_.SetState(key, SaveStoreModule::KeyState::Normal);
+            return r;
+        case save::LoadResult::Status::Error:
+            r.status = ProfileLoadResult::Status::Error;
+            r.message = loaded.message.empty() ? store.lastError() : loaded.message;
+            module_.SetState(key, SaveStoreModule::KeyState::Unavailable);
+            return r;
+        case save::LoadResult::Status::Unreadable:
+            r.status = ProfileLoadResult::Status::Repaired;
+            r.wholeEntryUnreadable = true;
+            r.asideKey = loaded.asideKey;
+            r.message = loaded.message;
+            module_.SetState(key, SaveStoreModule::KeyState::RepairPending);
+            return r;
+        case save::LoadResult::Status::Ok: break;
     }
     r.badFields = LoadFields(b, loaded.object);
     if (r.badFields.empty()) {
@@ -141,15 +139,18 @@ ProfileLoadResult ProfileStore::Load(std::string_view key, Behaviour& b) {
 std::string ProfileStore::RepairMessage(const ProfileLoadResult& r, bool korean) {
     using S = ProfileLoadResult::Status;
     if (r.status == S::Error) {
-        return korean ? "저장된 데이터를 열 수 없습니다. 게임을 다시 시작해 주세요. 그때까지 진행 상황은 저장되지 않습니다.\n(" +
+        return korean ? "저장된 데이터를 열 수 없습니다. 게임을 다시 시작해 주세요. 그때까지 진행 상황은 저장되지 "
+                        "않습니다.\n(" +
                             r.message + ")"
                       : "The saved data cannot be opened. Please restart the game; until then your progress is not "
-                        "saved.\n(" + r.message + ")";
+                        "saved.\n(" +
+                            r.message + ")";
     }
     if (r.status != S::Repaired) return {};
     std::string kept;
     if (!r.asideKey.empty())
-        kept = korean ? " 원본은 \"" + r.asideKey + "\"(으)로 보관했습니다." : " The original was kept as \"" + r.asideKey + "\".";
+        kept = korean ? " 원본은 \"" + r.asideKey + "\"(으)로 보관했습니다."
+                      : " The original was kept as \"" + r.asideKey + "\".";
     if (r.wholeEntryUnreadable) {
         return korean ? "저장된 데이터를 읽을 수 없어 새 프로필로 시작합니다." + kept +
                             " 다음에 직접 저장할 때까지 저장된 데이터는 덮어쓰지 않습니다."

@@ -69,13 +69,13 @@ struct ProfileSaveResult {
 
 struct ProfileLoadResult {
     enum class Status {
-        Missing,     // no entry under the key: nothing changed
-        Ok,          // every field present was read
-        Repaired,    // unreadable in whole or part: kept aside, readable fields loaded
-        Error,       // the store could not be read: nothing changed
+        Missing,   // no entry under the key: nothing changed
+        Ok,        // every field present was read
+        Repaired,  // unreadable in whole or part: kept aside, readable fields loaded
+        Error,     // the store could not be read: nothing changed
     };
     Status status = Status::Missing;
-    bool wholeEntryUnreadable = false;  // Repaired: no field at all could be read
+    bool wholeEntryUnreadable = false;   // Repaired: no field at all could be read
     std::vector<std::string> badFields;  // Repaired: fields present with a wrong type
     std::string asideKey;                // Repaired: where the original text was kept ("" if it could not be)
     std::string message;                 // Repaired / Error: technical detail

@@ -5,7 +5,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class CharacterSelectLobby;
 
 class UnLock : public Behaviour {
@@ -13,9 +14,9 @@ public:
     static constexpr float kMessageTime = 2.0f;
 
     CharacterSelectLobby* lobby = nullptr;
-    GameObject* descText = nullptr;      // the message object (its first label shows the text)
-    Tween tween;                         // the pending hide of the message
-    Transform* crystalText = nullptr;    // the crystal label, pulsed on a refusal
+    GameObject* descText = nullptr;    // the message object (its first label shows the text)
+    Tween tween;                       // the pending hide of the message
+    Transform* crystalText = nullptr;  // the crystal label, pulsed on a refusal
 
     void Unlock();
 

@@ -75,7 +75,8 @@ void Attack::OnEnable() {
     echo_ = false;
     NetworkIdentity* parentId = nullptr;
     if (networkIdentityInParent)
-        if (Transform* parent = transform().parent()) parentId = parent->gameObject().GetComponentInParent<NetworkIdentity>();
+        if (Transform* parent = transform().parent())
+            parentId = parent->gameObject().GetComponentInParent<NetworkIdentity>();
     NetworkIdentity* ownId = identity();
     for (NetworkIdentity* id : {parentId, ownId})
         if (id && !ownerPlayer) {

@@ -19,24 +19,25 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Collider2D;
 class Player;
 
 class Attack : public NetworkBehaviour {
 public:
     // Fields, in declaration order.
-    int power = 0;                    // base damage (template value)
-    int team = 0;                     // side of the owner; set on activation
-    float colliderDisableTime = 0;    // not 0: the collider switches off this long after activation
-    std::string disappearEffect;      // pool tag shown where the object deactivates; empty for none
-    bool disappearAfterCrash = false; // destroyed after its first hit on an enemy or character
-    bool attackContinuous = false;    // read by enemies that take repeated damage while touched
+    int power = 0;                     // base damage (template value)
+    int team = 0;                      // side of the owner; set on activation
+    float colliderDisableTime = 0;     // not 0: the collider switches off this long after activation
+    std::string disappearEffect;       // pool tag shown where the object deactivates; empty for none
+    bool disappearAfterCrash = false;  // destroyed after its first hit on an enemy or character
+    bool attackContinuous = false;     // read by enemies that take repeated damage while touched
     bool networkIdentityInParent = false;
-    bool cameraShake = false;         // template flag; nothing reads it
-    Collider2D* col = nullptr;        // the hit collider (trigger); the object's own when unset
-    Player* ownerPlayer = nullptr;    // the character that made it; set on activation
-    Tween tween;                      // pending collider switch-off
+    bool cameraShake = false;       // template flag; nothing reads it
+    Collider2D* col = nullptr;      // the hit collider (trigger); the object's own when unset
+    Player* ownerPlayer = nullptr;  // the character that made it; set on activation
+    Tween tween;                    // pending collider switch-off
 
     // ownerPlayer while that character still exists; null otherwise. Prefer it over the field in
     // anything that runs after the activation frame.

@@ -15,12 +15,12 @@
 namespace kelvane {
 
 namespace {
-constexpr float kCloseEnough = 1.0f;     // a melee bot stands still this near its target
-constexpr float kTooClose = 2.5f;        // a ranged bot backs away from a target nearer than this
-constexpr float kThreatNear = 3.5f;      // a retreating bot dashes away from a threat this near
+constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its target
+constexpr float kTooClose = 2.5f;     // a ranged bot backs away from a target nearer than this
+constexpr float kThreatNear = 3.5f;   // a retreating bot dashes away from a threat this near
 constexpr double kWanderSeconds = 2.0;
-constexpr float kAttackCost = 33;        // the bar a basic attack and a dash need
-constexpr float kDashReserve = 66;       // dashes in a fight only when an attack stays affordable after it
+constexpr float kAttackCost = 33;   // the bar a basic attack and a dash need
+constexpr float kDashReserve = 66;  // dashes in a fight only when an attack stays affordable after it
 constexpr float kSkillCost = 100;
 
 using Kind = Player::CharacterType;
@@ -228,13 +228,17 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
     if (engine().random().Value() >= dashChance) return;
     switch (me.type) {
-        case Kind::Knight: case Kind::Berserker: case Kind::Monk:
+        case Kind::Knight:
+        case Kind::Berserker:
+        case Kind::Monk:
             c.dash = !inReach && dist < chaseRange;  // hop in along the way it walks
             break;
         case Kind::Archer:
             c.dash = dist < kTooClose;  // backing off, so the hop takes it away
             break;
-        case Kind::Mage: case Kind::Summoner: case Kind::Weather:
+        case Kind::Mage:
+        case Kind::Summoner:
+        case Kind::Weather:
             c.dash = dist < kTooClose;  // teleport out of a melee
             break;
         case Kind::Cleric:
@@ -269,8 +273,7 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
     if (!ready) return;
     if (dist < kThreatNear && me.sp >= kAttackCost)
         c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal
-    else if (dist <= attackRange && me.sp >= kAttackCost)
-        c.attack = true;  // cornered: hit back
+    else if (dist <= attackRange && me.sp >= kAttackCost) c.attack = true;  // cornered: hit back
 }
 
 // Keeps count of the bar's use: after a few basic attacks the bar is saved for the skill.

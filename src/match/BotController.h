@@ -25,29 +25,30 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Button;
 class Player;
 class PlayerJoystick;
 
 class BotController : public Behaviour {
 public:
-    Button* attackButton = nullptr;      // the HUD's attack button (found by name "Attack" when unset)
-    float thinkInterval = 0.2f;          // seconds between decisions (real time)
-    float chaseRange = 4.5f;             // opponents nearer than this are chased
-    float attackRange = 2.0f;            // melee reach; ranged kinds reach rangedReach
-    Vector2 viewHalfSize{11, 7};         // world units the screen shows around the character
-    int pointerId = 40;                  // the pointer id the bot's "finger" uses (the buttons use the next ones)
-    Button* dashButton = nullptr;        // the HUD's dash button (found by name "Dash" when unset)
-    Button* skillButton = nullptr;       // the HUD's skill button (found by name "Skill" when unset)
-    float dashChance = 0.25f;            // chance per decision of dashing towards a target
-    float rangedReach = 5.5f;            // ranged kinds shoot from up to this far
-    float retreatBelow = 0.6f;           // fraction of full health under which it breaks off
-    float recoverAbove = 0.95f;          // and the fraction at which it comes back
-    float engageAbove = 0.75f;           // it starts a fight only this healthy
-    int attacksBeforeSkillMin = 2;       // basic attacks between two skills, drawn in this range
+    Button* attackButton = nullptr;  // the HUD's attack button (found by name "Attack" when unset)
+    float thinkInterval = 0.2f;      // seconds between decisions (real time)
+    float chaseRange = 4.5f;         // opponents nearer than this are chased
+    float attackRange = 2.0f;        // melee reach; ranged kinds reach rangedReach
+    Vector2 viewHalfSize{11, 7};     // world units the screen shows around the character
+    int pointerId = 40;              // the pointer id the bot's "finger" uses (the buttons use the next ones)
+    Button* dashButton = nullptr;    // the HUD's dash button (found by name "Dash" when unset)
+    Button* skillButton = nullptr;   // the HUD's skill button (found by name "Skill" when unset)
+    float dashChance = 0.25f;        // chance per decision of dashing towards a target
+    float rangedReach = 5.5f;        // ranged kinds shoot from up to this far
+    float retreatBelow = 0.6f;       // fraction of full health under which it breaks off
+    float recoverAbove = 0.95f;      // and the fraction at which it comes back
+    float engageAbove = 0.75f;       // it starts a fight only this healthy
+    int attacksBeforeSkillMin = 2;   // basic attacks between two skills, drawn in this range
     int attacksBeforeSkillMax = 4;
-    float patienceSeconds = 180;         // after this long it stops breaking off, so matches end
+    float patienceSeconds = 180;  // after this long it stops breaking off, so matches end
 
     // One decision: where to move (zero to stand) and which button to tap, at most one.
     struct Choice {
@@ -87,8 +88,8 @@ private:
 
     StickFinger finger_;
     bool retreating_ = false;
-    bool saving_ = false;           // keeping the bar for the skill
-    int attacksLeft_ = -1;          // basic attacks before it saves for the skill (-1: not drawn yet)
+    bool saving_ = false;   // keeping the bar for the skill
+    int attacksLeft_ = -1;  // basic attacks before it saves for the skill (-1: not drawn yet)
     Vector2 wander_{};
     double wanderUntil_ = 0;
     double startedAt_ = 0;

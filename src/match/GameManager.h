@@ -14,7 +14,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Engine;
 class PlayerData;
 
@@ -26,16 +27,16 @@ public:
     static constexpr Vector3 kCamRestPosition{0, 0, -10};
 
     // Scene data: material names of the shared materials.
-    std::string redMaterial;            // tiles of team 0
-    std::string blueMaterial;           // tiles of team 1
-    std::string defaulMaterial;         // default sprite material
-    std::string pigAvengerPower;        // the pig boss's powered arm
-    std::string defaultSpirte;          // the pig boss's normal arm
-    std::string purpleMaterial;         // tiles of the enemy side
-    std::string blackBearMaterial;      // rage stage of two monster kinds
+    std::string redMaterial;        // tiles of team 0
+    std::string blueMaterial;       // tiles of team 1
+    std::string defaulMaterial;     // default sprite material
+    std::string pigAvengerPower;    // the pig boss's powered arm
+    std::string defaultSpirte;      // the pig boss's normal arm
+    std::string purpleMaterial;     // tiles of the enemy side
+    std::string blackBearMaterial;  // rage stage of two monster kinds
     std::string darknessBeastMaterial;
-    Vector3 initCamPosition{};          // the camera's resting place, kCamRestPosition from the first frame
-    PlayerData* data = nullptr;         // this device's profile
+    Vector3 initCamPosition{};   // the camera's resting place, kCamRestPosition from the first frame
+    PlayerData* data = nullptr;  // this device's profile
 
     static GameManager* instance();
     // The active scene's build index (usable without a GameManager).

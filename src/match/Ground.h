@@ -14,7 +14,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class SpriteRenderer;
 
 class Ground : public Behaviour {

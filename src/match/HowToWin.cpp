@@ -15,12 +15,8 @@ void HowToWin::Reflect(TypeBuilder<HowToWin>& t) { t.Field("textMesh", &HowToWin
 std::string HowToWin::BannerText(int buildIndex, Condition condition, int killCountForWin, bool korean) {
     std::string text = "Stage " + std::to_string(buildIndex - 2);
     switch (condition) {
-        case Condition::Versus:
-            text += korean ? "\n승리조건 : 상대팀을 물리치세요." : "\nDefeat opposing team";
-            break;
-        case Condition::Boss:
-            text += korean ? "\n승리조건 : 적 보스를 물리치세요." : "\nDefeat boss monster";
-            break;
+        case Condition::Versus: text += korean ? "\n승리조건 : 상대팀을 물리치세요." : "\nDefeat opposing team"; break;
+        case Condition::Boss: text += korean ? "\n승리조건 : 적 보스를 물리치세요." : "\nDefeat boss monster"; break;
         case Condition::KillCount:
             text += korean ? "\n승리조건 : 적을 " + std::to_string(killCountForWin) + "킬 하세요."
                            : "\n" + std::to_string(killCountForWin) + "Kill Enemies.";
@@ -54,7 +50,7 @@ Routine HowToWin::WaitPlayerSpawn() {
     while (!ReadVersus(vs)) co_await WaitRealtime(kPollSeconds);
 
     HowToWinLinks& links = engine().Get<HowToWinLinks>();
-    Condition condition = vs != 0                                   ? Condition::Versus
+    Condition condition = vs != 0                                    ? Condition::Versus
                           : (links.appearBoss && links.appearBoss()) ? Condition::Boss
                                                                      : Condition::KillCount;
     int kills = links.killCountForWin ? links.killCountForWin() : 0;

@@ -57,7 +57,8 @@ void GroundCheckEvent::Raise(Engine& engine) {
     order.reserve(entries_.size());
     for (const Entry& e : entries_) order.push_back(e.serial);
     for (uint64_t serial : order) {
-        auto it = std::find_if(entries_.begin(), entries_.end(), [serial](const Entry& e) { return e.serial == serial; });
+        auto it =
+            std::find_if(entries_.begin(), entries_.end(), [serial](const Entry& e) { return e.serial == serial; });
         if (it == entries_.end()) continue;
         if (it->subscriber && !engine.FindComponent(it->subscriber)) {
             entries_.erase(it);
@@ -152,7 +153,7 @@ void MultiPlayManager::FindSceneReferences() {
 
 void MultiPlayManager::Start() {
     if (instance() != this) return;  // a second copy, going at the end of this frame
-    FindSceneReferences();  // objects listed after this one in the scene are live by now
+    FindSceneReferences();           // objects listed after this one in the scene are live by now
     // The profile loads on its own first frame, which may come after this object's creation:
     // the wave interval is derived again from the scene value now that the profile is read.
     const int completeCount = data ? data->completeCount : 0;
@@ -233,9 +234,7 @@ void MultiPlayManager::WinCheck() {
 
 // ---- room ---------------------------------------------------------------------------------------
 
-int MultiPlayManager::GetPlayerCount() const {
-    return int(engine().Get<NetworkRuntime>().client().PlayerCount());
-}
+int MultiPlayManager::GetPlayerCount() const { return int(engine().Get<NetworkRuntime>().client().PlayerCount()); }
 
 bool MultiPlayManager::IsMasterClient() const { return engine().Get<NetworkRuntime>().client().IsMasterClient(); }
 

@@ -21,7 +21,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Engine;
 class Ground;
 class Image;
@@ -62,33 +63,33 @@ public:
     static constexpr const char* kLobbyScene = "SelectCharacter";
 
     // ---- fields, in declaration order ----
-    GroundCheckEvent groundEvent;            // raised after every tile recount
-    PlayerData* data = nullptr;              // this device's profile (the scene's one when unset)
-    std::vector<Vector3> spawnPoints;        // where characters may appear
-    std::vector<std::string> playerPrefab;   // character template names by the profile's characterIndex
-    std::vector<Ground*> grounds;            // the tiles in sibling order (the Grounds container's when unset)
+    GroundCheckEvent groundEvent;           // raised after every tile recount
+    PlayerData* data = nullptr;             // this device's profile (the scene's one when unset)
+    std::vector<Vector3> spawnPoints;       // where characters may appear
+    std::vector<std::string> playerPrefab;  // character template names by the profile's characterIndex
+    std::vector<Ground*> grounds;           // the tiles in sibling order (the Grounds container's when unset)
     // Every character that reached its first frame on this client, owned or remote, in that order.
     // Entries are never removed; the entry of a character whose object is gone reads null.
     std::vector<Player*> players;
-    bool appearBoss = false;                 // the stage has a boss: kills do not end it
-    std::vector<std::string> bossPrefabs;    // the stage's boss template names
-    std::vector<std::string> enemyPrefabs;   // the stage's wave enemy template names
-    std::string cock;                        // optional extra wave enemy (1 in 4 waves); empty: none
-    int teamA = 0;                           // tiles of team 0
-    int teamB = 0;                           // tiles of team 1
-    int teamC = 0;                           // declared for teams that never occur; never counted
+    bool appearBoss = false;                // the stage has a boss: kills do not end it
+    std::vector<std::string> bossPrefabs;   // the stage's boss template names
+    std::vector<std::string> enemyPrefabs;  // the stage's wave enemy template names
+    std::string cock;                       // optional extra wave enemy (1 in 4 waves); empty: none
+    int teamA = 0;                          // tiles of team 0
+    int teamB = 0;                          // tiles of team 1
+    int teamC = 0;                          // declared for teams that never occur; never counted
     int teamD = 0;
-    int teamEnemy = 0;                       // tiles of the enemy side
+    int teamEnemy = 0;  // tiles of the enemy side
     GameObject* winCanvas = nullptr;
     GameObject* loseCanvas = nullptr;
-    Transform* centerPoint = nullptr;        // chests appear around it
-    Transform* summonCharater = nullptr;     // children: summoned allies, also targets of enemies
-    Image* blur = nullptr;                   // veil over the stage until every character exists
-    int killCountForWin = 0;                 // scaled by completeCount + 1 on the first frame
+    Transform* centerPoint = nullptr;     // chests appear around it
+    Transform* summonCharater = nullptr;  // children: summoned allies, also targets of enemies
+    Image* blur = nullptr;                // veil over the stage until every character exists
+    int killCountForWin = 0;              // scaled by completeCount + 1 on the first frame
     int enemyDieCount = 0;
-    float enemySpawnTimer = 0;               // seconds to the next wave
-    float fixedEnemySpawnTimer = 0;          // wave interval, shortened by completeCount (never below 1)
-    bool spawnOneBoss = false;               // one random boss instead of every boss template
+    float enemySpawnTimer = 0;       // seconds to the next wave
+    float fixedEnemySpawnTimer = 0;  // wave interval, shortened by completeCount (never below 1)
+    bool spawnOneBoss = false;       // one random boss instead of every boss template
 
     static MultiPlayManager* instance();
 

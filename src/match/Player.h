@@ -22,7 +22,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Animator;
 class CharacterRig;
 class Rigidbody2D;
@@ -36,50 +37,58 @@ class Attack;
 class Player : public NetworkBehaviour {
 public:
     enum class CharacterType : int32_t {
-        Knight = 0, Mage = 1, Archer = 2, Cleric = 3, BombMan = 4,
-        Poet = 5, Summoner = 6, Weather = 7, Berserker = 8, Monk = 9,
+        Knight = 0,
+        Mage = 1,
+        Archer = 2,
+        Cleric = 3,
+        BombMan = 4,
+        Poet = 5,
+        Summoner = 6,
+        Weather = 7,
+        Berserker = 8,
+        Monk = 9,
     };
 
     // Fields, in declaration order.
     // Template value, written "characterType" in templates (a component node's "type" key names
     // the component itself).
     CharacterType type = CharacterType::Knight;
-    Animator* animator = nullptr;                // the rig's animation controller; cached on creation
-    CharacterRig* rig = nullptr;                 // the rig's four-view controller; cached on creation
-    Rigidbody2D* rb = nullptr;                   // cached on creation
-    Vector2 moveVector{};                        // stick direction (owner only); zero when standing
-    Vector3 movePosition{};                      // last streamed position (remote copies)
+    Animator* animator = nullptr;  // the rig's animation controller; cached on creation
+    CharacterRig* rig = nullptr;   // the rig's four-view controller; cached on creation
+    Rigidbody2D* rb = nullptr;     // cached on creation
+    Vector2 moveVector{};          // stick direction (owner only); zero when standing
+    Vector3 movePosition{};        // last streamed position (remote copies)
     bool isAlive = true;
-    float speed = 0;                             // template value; multiplies a per-step quantity
-    float skillDistance = 0;                     // template value
-    int team = 1;                                // 1 until the player property "team" is known
-    float fullHp = 100;                          // template value, raised by 2 x level in InitRPC
+    float speed = 0;          // template value; multiplies a per-step quantity
+    float skillDistance = 0;  // template value
+    int team = 1;             // 1 until the player property "team" is known
+    float fullHp = 100;       // template value, raised by 2 x level in InitRPC
     float hp = 100;
-    float sp = 0;                                // skill points 0..100
+    float sp = 0;  // skill points 0..100
     Image* hpbar = nullptr;
     Image* mpbar = nullptr;
-    Image* mp1 = nullptr;                        // charge pips, one per 33 points
+    Image* mp1 = nullptr;  // charge pips, one per 33 points
     Image* mp2 = nullptr;
     Image* mp3 = nullptr;
     Text* nameText = nullptr;
-    CapsuleCollider2D* col = nullptr;            // cached on creation
-    PlayerData* data = nullptr;                  // this device's profile; found on creation
+    CapsuleCollider2D* col = nullptr;  // cached on creation
+    PlayerData* data = nullptr;        // this device's profile; found on creation
     bool attacking = false;
     bool doubleCount = false;
-    GameObject* SkillLine = nullptr;             // child "SkillLine"
-    Transform* trail = nullptr;                  // child "Trail"
+    GameObject* SkillLine = nullptr;  // child "SkillLine"
+    Transform* trail = nullptr;       // child "Trail"
     bool superMode = false;
-    Transform* energy = nullptr;                 // child "Energy" (Berserker only)
+    Transform* energy = nullptr;  // child "Energy" (Berserker only)
     int level = 0;
     bool shield = false;
     bool infiniteSp = false;
     std::string nickName;
     int groundAmount = 0;
     int groundForCoin = 0;
-    float healok = 0;                            // seconds until regeneration resumes (owner)
-    int vsMode = 0;                              // 1 in a versus match
-    int attackPower = 0;                         // template value; part of the power figure
-    float oneSecond = 0;                         // kept for template data; nothing reads it
+    float healok = 0;     // seconds until regeneration resumes (owner)
+    int vsMode = 0;       // 1 in a versus match
+    int attackPower = 0;  // template value; part of the power figure
+    float oneSecond = 0;  // kept for template data; nothing reads it
 
     // Statistics of this copy's owner input, not template data: dash and skill presses that were
     // accepted (they passed the bar, attack and aiming checks). Bots and the simulator read them.
@@ -107,7 +116,7 @@ public:
     void OnDestroy() override;
     void OnTriggerEnter2D(Collider2D& other) override;
     bool Observed() const override { return true; }
-    void OnSerialize(NetworkStreamWriter& out) override;    // hp, sp, position
+    void OnSerialize(NetworkStreamWriter& out) override;  // hp, sp, position
     void OnDeserialize(NetworkStreamReader& in) override;
 
     // ---- set-up (every copy unless noted) ----
@@ -116,7 +125,7 @@ public:
     Routine WaitToCustomProperties();                           // owner
 
     // ---- facing and movement ----
-    void TurnLeft();   // owner, alive: sends Turn only when the facing changes
+    void TurnLeft();  // owner, alive: sends Turn only when the facing changes
     void TurnRight();
     void TurnUp();
     void TurnDown();
@@ -138,20 +147,20 @@ public:
     void RefreshMPBar();
 
     // ---- territory ----
-    void GroundCheck();                 // subscriber of the manager's ground event
-    void RPC_Ground(int num);           // replicated, all
-    void AllGround();                   // replicated, all
-    void SetDoubleCount(int t);         // replicated, all
+    void GroundCheck();          // subscriber of the manager's ground event
+    void RPC_Ground(int num);    // replicated, all
+    void AllGround();            // replicated, all
+    void SetDoubleCount(int t);  // replicated, all
     Routine GetAllGround();
 
     // ---- combat ----
-    void Attack();                                // HUD attack button (local player)
+    void Attack();                                  // HUD attack button (local player)
     void PlayerCustomEvent(std::string eventName);  // animation events "ShootArrow", "Slash", "Sit"
-    void Damage(int deal);                        // hits from enemies and hazards
-    void Damage(kelvane::Attack& attack);         // hits from another team's hitbox
-    void Die();                                   // replicated, all
-    Routine IncreseHP();                          // owner
-    Routine IncreseSP();                          // owner
+    void Damage(int deal);                          // hits from enemies and hazards
+    void Damage(kelvane::Attack& attack);           // hits from another team's hitbox
+    void Die();                                     // replicated, all
+    Routine IncreseHP();                            // owner
+    Routine IncreseSP();                            // owner
     GameObject* FindClosestEnemy();
     GameObject* GetRandomEnemy();
     GameObject* GetRandomDirectionEnemy();
@@ -160,20 +169,20 @@ public:
     void Dash();
     void Skill();
     void EndOfCharge();
-    void CallEffect(int effectIndex);   // replicated, all
-    void Teleport(Vector3 position);    // replicated, all
-    void Shield(bool m_shield);         // replicated, all
-    void Heal();                        // replicated, all
-    void Sparkle();                     // replicated, all
-    void SuperModeOn();                 // replicated, all
-    void BerserkerAttack();             // replicated, all
-    void MonkSkill();                   // replicated, all
+    void CallEffect(int effectIndex);  // replicated, all
+    void Teleport(Vector3 position);   // replicated, all
+    void Shield(bool m_shield);        // replicated, all
+    void Heal();                       // replicated, all
+    void Sparkle();                    // replicated, all
+    void SuperModeOn();                // replicated, all
+    void BerserkerAttack();            // replicated, all
+    void MonkSkill();                  // replicated, all
     void HealStream();
-    void BombAttack();                  // replicated, all
-    void Wind();                        // replicated, all
-    void Thunder(Vector3 position);     // replicated, all
+    void BombAttack();               // replicated, all
+    void Wind();                     // replicated, all
+    void Thunder(Vector3 position);  // replicated, all
     void Meteo(Vector3 meteoPosition);
-    Routine MakeBox();                  // the master client's own character, on stages
+    Routine MakeBox();  // the master client's own character, on stages
     void CreateBox();
     void CreateChest();
 
@@ -203,7 +212,7 @@ private:
     void SpawnPooled(const char* tag, Vector3 position);
     GameObject* NetInstantiate(const char* templateName, Vector3 position, Vector3 rotation,
                                const ValueList& data = {});
-    void HitFeedback();            // effect, scale punch, red tint
+    void HitFeedback();  // effect, scale punch, red tint
     bool AbsorbedByShield();
     GameObject* BoxInRange() const;
     void TerritoryContact(Collider2D& other);

@@ -159,7 +159,9 @@ void Player::BerserkerAttack() {
 }
 
 // Every member makes its own thunder target; each names the Weather as its maker.
-void Player::Thunder(Vector3 position) { NetInstantiate("ThunderTarget", position, {}, kelvane::Attack::MakerData(*this)); }
+void Player::Thunder(Vector3 position) {
+    NetInstantiate("ThunderTarget", position, {}, kelvane::Attack::MakerData(*this));
+}
 
 void Player::Wind() {
     if (!isAlive) return;

@@ -172,7 +172,8 @@ void Player::HitEvent(const std::string& eventName) {
             if (mine) aimed("Fireball", handPoint(), kShotRotation);
             break;
         case CharacterType::Cleric:
-            if (mine) NetInstantiate("ClericSlash", handPoint() + Vector3(kClericOffset[f]), {0, 0, kClericRotation[f]});
+            if (mine)
+                NetInstantiate("ClericSlash", handPoint() + Vector3(kClericOffset[f]), {0, 0, kClericRotation[f]});
             break;
         case CharacterType::BombMan:
             if (mine) CallRpc("BombAttack", CallTarget::All);
@@ -183,8 +184,9 @@ void Player::HitEvent(const std::string& eventName) {
         case CharacterType::Summoner: {
             Transform* hit = transform().Find("Attack");
             if (!hit) break;
-            if (f == 0 || f == 1) hit->SetPosition(PositionOf(weaponRenderer(), transform().position()) +
-                                                   Vector3(0, f == 0 ? -1.0f : 1.0f, 0));
+            if (f == 0 || f == 1)
+                hit->SetPosition(PositionOf(weaponRenderer(), transform().position()) +
+                                 Vector3(0, f == 0 ? -1.0f : 1.0f, 0));
             else hit->SetLocalPosition(f == 2 ? Vector3(-0.5f, 0.5f, 0) : Vector3(1.5f, 0.5f, 0));
             hit->gameObject().SetActive(true);
             Engine* e = &engine();

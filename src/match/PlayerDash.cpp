@@ -53,9 +53,7 @@ void Player::Dash() {
             // The crouch's "Sit" event lays the trap.
             if (rig) rig->SetTrigger("sit");
             break;
-        case CharacterType::Poet:
-            CallRpc("Heal", CallTarget::All);
-            break;
+        case CharacterType::Poet: CallRpc("Heal", CallTarget::All); break;
     }
 }
 
@@ -67,8 +65,7 @@ void Player::EvadeDash() {
     const int f = FacingIndex();
     const Vector2 dir = kFacingDirection[f];
     const Vector3 pos = transform().position();
-    const RaycastHit2D hit =
-        Physics2D::Raycast(pos.xy(), dir, kBorderRay, LayerMask::GetMask(engine(), {"Border"}));
+    const RaycastHit2D hit = Physics2D::Raycast(pos.xy(), dir, kBorderRay, LayerMask::GetMask(engine(), {"Border"}));
     const bool vertical = f <= 1;
     const float from = vertical ? pos.y : pos.x;
     const float sign = vertical ? dir.y : dir.x;

@@ -45,9 +45,7 @@ Vector3 PositionOf(GameObject* g, Vector3 fallback) { return g ? g->transform().
 Vector3 HandPoint(const Player& p) {
     return PositionOf(p.rig ? p.rig->BodyPart(p.FacingIndex(), 5) : nullptr, p.transform().position());
 }
-Vector3 BowPoint(const Player& p) {
-    return PositionOf(p.rig ? p.rig->Bow(p.FacingIndex()) : nullptr, HandPoint(p));
-}
+Vector3 BowPoint(const Player& p) { return PositionOf(p.rig ? p.rig->Bow(p.FacingIndex()) : nullptr, HandPoint(p)); }
 Vector3 WeaponPoint(const Player& p) {
     GameObject* w = p.rig ? p.rig->PrimaryMeleeWeapon(p.FacingIndex()) : nullptr;
     Transform* tip = w ? w->transform().GetChild(0) : nullptr;
@@ -120,8 +118,7 @@ void Player::KnightSkill() {
     const int f = FacingIndex();
     const Vector2 dir = kFacingDirection[f];
     const Vector3 pos = transform().position();
-    const RaycastHit2D hit =
-        Physics2D::Raycast(pos.xy(), dir, skillDistance, LayerMask::GetMask(engine(), {"Border"}));
+    const RaycastHit2D hit = Physics2D::Raycast(pos.xy(), dir, skillDistance, LayerMask::GetMask(engine(), {"Border"}));
     const bool vertical = f <= 1;
     float to = 0;
     if (hit) to = vertical ? hit.point.y : hit.point.x;

@@ -6,7 +6,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Rigidbody2D;
 
 class Slash : public NetworkBehaviour {

@@ -15,8 +15,10 @@ void Thunder::OnEnable() {
     Transform* strikeT = transform().GetChild(0);
     ObjectId strike = strikeT ? strikeT->gameObject().id() : 0;
     if (strikeT) strikeT->gameObject().SetActive(false);
-    CreateSequence().Append(DOScale(transform(), 0.6f, 0.25f)).Append(DOScale(transform(), 0.3f, 0.25f)).SetTarget(
-        gameObject().id());
+    CreateSequence()
+        .Append(DOScale(transform(), 0.6f, 0.25f))
+        .Append(DOScale(transform(), 0.3f, 0.25f))
+        .SetTarget(gameObject().id());
     Engine* e = &engine();
     ObjectId self = gameObject().id();
     DelayedCall(kStrikeAt, [e, self, strike] {

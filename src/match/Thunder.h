@@ -6,7 +6,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class Thunder : public NetworkBehaviour {
 public:

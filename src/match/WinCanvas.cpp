@@ -23,17 +23,20 @@ int WinCanvas::CrystalsFor(int groundAmount) { return groundAmount >= 18 ? 3 : g
 void WinCanvas::OnEnable() {
     Engine* e = &engine();
     ObjectId self = id();
-    DOValue(0, 1, 1.0f, [e, self](float v) {
-        auto* me = dynamic_cast<WinCanvas*>(e->FindComponent(self));
-        if (!me) return;
-        if (auto* group = me->GetComponent<CanvasGroup>()) group->alpha = v;
-        if (!me->crystalCounttext) return;
-        UIManager* ui = UIManager::instance();
-        Player* local = ui && ui->player ? ui->player : Player::instance();
-        if (!local) return;
-        std::string text = MultiplierText(local->groundAmount);
-        if (!text.empty()) me->crystalCounttext->text = text;
-    }, self);
+    DOValue(
+        0, 1, 1.0f,
+        [e, self](float v) {
+            auto* me = dynamic_cast<WinCanvas*>(e->FindComponent(self));
+            if (!me) return;
+            if (auto* group = me->GetComponent<CanvasGroup>()) group->alpha = v;
+            if (!me->crystalCounttext) return;
+            UIManager* ui = UIManager::instance();
+            Player* local = ui && ui->player ? ui->player : Player::instance();
+            if (!local) return;
+            std::string text = MultiplierText(local->groundAmount);
+            if (!text.empty()) me->crystalCounttext->text = text;
+        },
+        self);
 }
 
 }  // namespace kelvane

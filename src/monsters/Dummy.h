@@ -12,7 +12,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Animator;
 class Collider2D;
 class Image;
@@ -25,11 +26,11 @@ public:
 
     // Fields, in declaration order.
     float hp = kFullHp;
-    Animator* animator = nullptr;        // trigger "die"
-    GameObject* attackObj = nullptr;     // the attack hint
-    GameObject* skillObj = nullptr;      // the skill hint
-    GameObject* endTutorial = nullptr;   // the end-of-tutorial panel
-    Image* hpbar = nullptr;              // filled image of the HP bar
+    Animator* animator = nullptr;       // trigger "die"
+    GameObject* attackObj = nullptr;    // the attack hint
+    GameObject* skillObj = nullptr;     // the skill hint
+    GameObject* endTutorial = nullptr;  // the end-of-tutorial panel
+    Image* hpbar = nullptr;             // filled image of the HP bar
 
     // One hit of the given base power (what a touching hitbox does after its sound and effect).
     void TakeHit(int power);

@@ -5,7 +5,9 @@
 
 namespace kelvane {
 
-void AppearWithEffect::Reflect(TypeBuilder<AppearWithEffect>& t) { t.Field("effectName", &AppearWithEffect::effectName); }
+void AppearWithEffect::Reflect(TypeBuilder<AppearWithEffect>& t) {
+    t.Field("effectName", &AppearWithEffect::effectName);
+}
 
 void AppearWithEffect::OnEnable() {
     if (effectName.empty()) return;

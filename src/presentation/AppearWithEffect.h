@@ -7,7 +7,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class AppearWithEffect : public Behaviour {
 public:

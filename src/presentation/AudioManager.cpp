@@ -15,11 +15,12 @@ namespace kelvane {
 namespace {
 
 const char* const kEffectNames[AudioManager::kEffectClipCount] = {
-    "beep", "Lose", "Win", "LobbyMove", "Teleport", "Dash", "Heal", "PlayerHit", "EnemyHit", "ObjectHit",
-    "GroundAll", "GetStar", "Ground", "NoteStart", "NoteEnd", "Shoot", "Sword", "Ilsum", "Mine", "Bomb",
-    "BombExplosion", "ClericAttack", "BerserkerSuper", "MonkAttack", "Target", "Lightning", "Summon", "Strom",
-    "MonkSkill", "Shield", "Meteo", "DisappearWolf", "EnemyDisappear", "Fog", "Error", "Sparkle", "Trumpet",
-    "PigJumpAttack",
+    "beep",         "Lose",           "Win",           "LobbyMove",     "Teleport",       "Dash",   "Heal",
+    "PlayerHit",    "EnemyHit",       "ObjectHit",     "GroundAll",     "GetStar",        "Ground", "NoteStart",
+    "NoteEnd",      "Shoot",          "Sword",         "Ilsum",         "Mine",           "Bomb",   "BombExplosion",
+    "ClericAttack", "BerserkerSuper", "MonkAttack",    "Target",        "Lightning",      "Summon", "Strom",
+    "MonkSkill",    "Shield",         "Meteo",         "DisappearWolf", "EnemyDisappear", "Fog",    "Error",
+    "Sparkle",      "Trumpet",        "PigJumpAttack",
 };
 const char* const kSoundNames[AudioManager::kSoundClipCount] = {"Lobby", "TeamPlay1", "TeamPlay2"};
 
@@ -49,10 +50,9 @@ void Play(AudioManager::EffectClips e) {
 
 }  // namespace
 
-template <> struct FieldCodec<AudioManager::EffectClips, void> {
-    static void Save(const AudioManager::EffectClips& v, nlohmann::ordered_json& j) {
-        j = AudioManager::EffectName(v);
-    }
+template <>
+struct FieldCodec<AudioManager::EffectClips, void> {
+    static void Save(const AudioManager::EffectClips& v, nlohmann::ordered_json& j) { j = AudioManager::EffectName(v); }
     static bool Load(AudioManager::EffectClips& v, const nlohmann::json& j, const RefContext&) {
         int i = 0;
         if (!LoadNamed(i, j, kEffectNames, AudioManager::kEffectClipCount)) return false;
@@ -61,7 +61,8 @@ template <> struct FieldCodec<AudioManager::EffectClips, void> {
     }
 };
 
-template <> struct FieldCodec<AudioManager::SoundClips, void> {
+template <>
+struct FieldCodec<AudioManager::SoundClips, void> {
     static void Save(const AudioManager::SoundClips& v, nlohmann::ordered_json& j) { j = AudioManager::SoundName(v); }
     static bool Load(AudioManager::SoundClips& v, const nlohmann::json& j, const RefContext&) {
         int i = 0;
@@ -108,8 +109,7 @@ void AudioManager::Awake() {
     if (effectSources.empty() && !sound) BuildDefaultSources();
     // The profile plays and mutes through whichever manager is running when it asks.
     ProfileLinks& links = engine().Get<ProfileLinks>();
-    if (!links.playEffect)
-        links.playEffect = [](int effect) { Play(EffectClips(effect)); };
+    if (!links.playEffect) links.playEffect = [](int effect) { Play(EffectClips(effect)); };
     if (!links.soundMute)
         links.soundMute = [](bool mute) {
             if (AudioManager* audio = AudioManager::instance()) audio->SoundMute(mute);
@@ -205,7 +205,9 @@ void AudioManager::SetToEffectSourcesNull() {
 }
 
 void LoadMusic::Reflect(TypeBuilder<LoadMusic>& t) {
-    t.Field("sound", &LoadMusic::sound).Message("SoundOn", &LoadMusic::SoundOn).Message("SoundOff", &LoadMusic::SoundOff);
+    t.Field("sound", &LoadMusic::sound)
+        .Message("SoundOn", &LoadMusic::SoundOn)
+        .Message("SoundOff", &LoadMusic::SoundOff);
 }
 
 void LoadMusic::Start() {

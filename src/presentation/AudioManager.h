@@ -17,17 +17,51 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class AudioSource;
 
 class AudioManager : public Behaviour {
 public:
     enum class SoundClips { Lobby = 0, TeamPlay1 = 1, TeamPlay2 = 2 };
     enum class EffectClips {
-        beep = 0, Lose, Win, LobbyMove, Teleport, Dash, Heal, PlayerHit, EnemyHit, ObjectHit,
-        GroundAll, GetStar, Ground, NoteStart, NoteEnd, Shoot, Sword, Ilsum, Mine, Bomb,
-        BombExplosion, ClericAttack, BerserkerSuper, MonkAttack, Target, Lightning, Summon, Strom,
-        MonkSkill, Shield, Meteo, DisappearWolf, EnemyDisappear, Fog, Error, Sparkle, Trumpet,
+        beep = 0,
+        Lose,
+        Win,
+        LobbyMove,
+        Teleport,
+        Dash,
+        Heal,
+        PlayerHit,
+        EnemyHit,
+        ObjectHit,
+        GroundAll,
+        GetStar,
+        Ground,
+        NoteStart,
+        NoteEnd,
+        Shoot,
+        Sword,
+        Ilsum,
+        Mine,
+        Bomb,
+        BombExplosion,
+        ClericAttack,
+        BerserkerSuper,
+        MonkAttack,
+        Target,
+        Lightning,
+        Summon,
+        Strom,
+        MonkSkill,
+        Shield,
+        Meteo,
+        DisappearWolf,
+        EnemyDisappear,
+        Fog,
+        Error,
+        Sparkle,
+        Trumpet,
         PigJumpAttack,
     };
     static constexpr int kEffectClipCount = 38;

@@ -19,9 +19,12 @@ void CavasGroupFade::Start() {
     const float seconds = fadeTime;
     DelayedCall(kDelaySeconds, [e, groupId, seconds] {
         if (!dynamic_cast<CanvasGroup*>(e->FindComponent(groupId))) return;
-        DOValue(1, 0, seconds, [e, groupId](float a) {
-            if (auto* g = dynamic_cast<CanvasGroup*>(e->FindComponent(groupId))) g->alpha = a;
-        }, groupId);
+        DOValue(
+            1, 0, seconds,
+            [e, groupId](float a) {
+                if (auto* g = dynamic_cast<CanvasGroup*>(e->FindComponent(groupId))) g->alpha = a;
+            },
+            groupId);
     }).SetTarget(groupId);
 }
 

@@ -9,7 +9,9 @@
 
 namespace kelvane {
 
-void DirectMove::Reflect(TypeBuilder<DirectMove>& t) { t.Field("speed", &DirectMove::speed).Field("rb", &DirectMove::rb); }
+void DirectMove::Reflect(TypeBuilder<DirectMove>& t) {
+    t.Field("speed", &DirectMove::speed).Field("rb", &DirectMove::rb);
+}
 
 bool DirectMove::OnScreen(Vector3 v) { return v.x >= -0.25f && v.x <= 1.25f && v.y >= -0.25f && v.y <= 10.1f; }
 

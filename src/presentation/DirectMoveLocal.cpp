@@ -9,7 +9,9 @@
 namespace kelvane {
 
 void DirectMoveLocal::Reflect(TypeBuilder<DirectMoveLocal>& t) {
-    t.Field("speed", &DirectMoveLocal::speed).Field("rb", &DirectMoveLocal::rb).Field("befaster", &DirectMoveLocal::befaster);
+    t.Field("speed", &DirectMoveLocal::speed)
+        .Field("rb", &DirectMoveLocal::rb)
+        .Field("befaster", &DirectMoveLocal::befaster);
 }
 
 bool DirectMoveLocal::OnScreen(Vector3 v) { return v.x >= 0 && v.x <= 1 && v.y >= -0.25f && v.y <= 10.1f; }

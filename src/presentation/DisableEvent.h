@@ -9,7 +9,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class DisableEvent : public Behaviour {
 public:

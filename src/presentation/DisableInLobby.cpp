@@ -20,8 +20,8 @@ void DisableInLobby::SetText(std::string str) {
     Engine* e = &engine();
     const ObjectId label = messageText->id();
     erase_ = DelayedCall(disableTimer, [e, label] {
-        if (auto* text = dynamic_cast<Text*>(e->FindComponent(label))) text->text.clear();
-    }).SetTarget(label);
+                 if (auto* text = dynamic_cast<Text*>(e->FindComponent(label))) text->text.clear();
+             }).SetTarget(label);
 }
 
 void DisableInLobby::OnDestroy() { erase_.Kill(); }

@@ -9,7 +9,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class HelpText : public Behaviour {
 public:

@@ -5,7 +5,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class IgnoreUiRaycastWhenInactive : public Behaviour, public UiRaycastFilter {
 public:

@@ -10,7 +10,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Engine;
 
 class MultiLanguage : public Behaviour {

@@ -9,12 +9,13 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class RandomMove : public NetworkBehaviour {
 public:
-    int team = 0;               // the side whose colour it paints
-    Vector3 randomSpots{};      // written every round
+    int team = 0;           // the side whose colour it paints
+    Vector3 randomSpots{};  // written every round
     Vector3 movePosition{};
     float speed = 0;
     float disableDelay = 0;

@@ -4,7 +4,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class RotationZ : public Behaviour {
 public:

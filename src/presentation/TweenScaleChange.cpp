@@ -6,7 +6,9 @@
 namespace kelvane {
 
 void TweenScaleChange::Reflect(TypeBuilder<TweenScaleChange>& t) {
-    t.Field("scaleTime", &TweenScaleChange::scaleTime).Field("from", &TweenScaleChange::from).Field("to", &TweenScaleChange::to);
+    t.Field("scaleTime", &TweenScaleChange::scaleTime)
+        .Field("from", &TweenScaleChange::from)
+        .Field("to", &TweenScaleChange::to);
 }
 
 void TweenScaleChange::OnEnable() {

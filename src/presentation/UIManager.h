@@ -7,20 +7,21 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Image;
 class Player;
 class Text;
 
 class UIManager : public Behaviour {
 public:
-    Image* skillImg = nullptr;       // ability button: fill shows the charge; 0 on creation
+    Image* skillImg = nullptr;  // ability button: fill shows the charge; 0 on creation
     Image* damageImg = nullptr;
     Image* attackImg = nullptr;
-    Player* player = nullptr;        // the local player's character (it stores itself here)
-    Text* getGroundtext = nullptr;   // tiles claimed towards the next coin
-    Text* powerText = nullptr;       // attack power figure
-    GameObject* getCoin = nullptr;   // coin pop-up shown when a coin is earned
+    Player* player = nullptr;       // the local player's character (it stores itself here)
+    Text* getGroundtext = nullptr;  // tiles claimed towards the next coin
+    Text* powerText = nullptr;      // attack power figure
+    GameObject* getCoin = nullptr;  // coin pop-up shown when a coin is earned
 
     static UIManager* instance();
 

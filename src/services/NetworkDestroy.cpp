@@ -7,7 +7,8 @@
 namespace kelvane {
 
 void NetworkDestroy::Reflect(TypeBuilder<NetworkDestroy>& t) {
-    t.Message("DestoryNetworkObj", &NetworkDestroy::DestoryNetworkObj).Call("RPC_Destroy", &NetworkDestroy::RPC_Destroy);
+    t.Message("DestoryNetworkObj", &NetworkDestroy::DestoryNetworkObj)
+        .Call("RPC_Destroy", &NetworkDestroy::RPC_Destroy);
 }
 
 void NetworkDestroy::DestoryNetworkObj() { CallRpc("RPC_Destroy", CallTarget::All); }

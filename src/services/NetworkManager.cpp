@@ -4,6 +4,8 @@
 
 namespace kelvane {
 
-void NetworkManager::Reflect(TypeBuilder<NetworkManager>& t) { t.Field("startPosition", &NetworkManager::startPosition); }
+void NetworkManager::Reflect(TypeBuilder<NetworkManager>& t) {
+    t.Field("startPosition", &NetworkManager::startPosition);
+}
 
 }  // namespace kelvane

@@ -19,7 +19,8 @@
 namespace kelvane {
 
 // A pool record in data: {"tag": "EnemyHit", "template": "EnemyHit", "size": 20}.
-template <> struct FieldCodec<Pool> {
+template <>
+struct FieldCodec<Pool> {
     static void Save(const Pool& p, nlohmann::ordered_json& j) {
         j = {{"tag", p.tag}, {"template", p.templateName}, {"size", p.size}};
     }
@@ -116,8 +117,7 @@ void ObjectPooler::SpawnFromPoolRotation(std::string_view tag, Vector3 position,
     engine().Get<TweenManager>().ToTransform(g->transform(), TransformProperty::Rotation, rotation, 0);
 }
 
-void ObjectPooler::SpawnFromPoolRotation(std::string_view tag, Vector3 position, Vector3 rotation,
-                                         Transform* parent) {
+void ObjectPooler::SpawnFromPoolRotation(std::string_view tag, Vector3 position, Vector3 rotation, Transform* parent) {
     GameObject* g = TakeNext(tag);
     if (!g) return;
     g->transform().SetPosition(position);
@@ -145,7 +145,8 @@ std::vector<GameObject*> ObjectPooler::PoolContents(std::string_view tag) const 
     auto it = poolDictionary_.find(tag);
     if (!hasDictionary_ || it == poolDictionary_.end()) return out;
     const Queue& q = it->second;
-    for (size_t i = 0; i < q.items.size(); ++i) out.push_back(engine().FindObject(q.items[(q.head + i) % q.items.size()]));
+    for (size_t i = 0; i < q.items.size(); ++i)
+        out.push_back(engine().FindObject(q.items[(q.head + i) % q.items.size()]));
     return out;
 }
 

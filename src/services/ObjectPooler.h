@@ -19,7 +19,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class ObjectPooler : public Behaviour {
 public:

@@ -23,11 +23,12 @@ struct ArchievementTest : LobbyEngineFixture {
             engine->CreateGameObject("Check", &row->transform())->SetActive(false);
             rows.push_back(row->AddComponent<Archievement>());
         }
-        bool Archievement::*flags[] = {&Archievement::firstWin,     &Archievement::firstLose,     &Archievement::firstShare,
-                                       &Archievement::addFriend,    &Archievement::getGround100,  &Archievement::getGround1000,
-                                       &Archievement::getGround10000, &Archievement::win10,       &Archievement::win100,
-                                       &Archievement::lose10,       &Archievement::lose100,       &Archievement::kill100Enemy,
-                                       &Archievement::complete,     &Archievement::completeSecond};
+        bool Archievement::*flags[] = {
+            &Archievement::firstWin,       &Archievement::firstLose,     &Archievement::firstShare,
+            &Archievement::addFriend,      &Archievement::getGround100,  &Archievement::getGround1000,
+            &Archievement::getGround10000, &Archievement::win10,         &Archievement::win100,
+            &Archievement::lose10,         &Archievement::lose100,       &Archievement::kill100Enemy,
+            &Archievement::complete,       &Archievement::completeSecond};
         for (int i = 0; i < 14; ++i) rows[size_t(i)]->*flags[i] = true;
     }
     void Open() {
@@ -63,9 +64,16 @@ TEST_F(ArchievementTest, TenTilesShortOfTenThousandChecksTheSmallerTileGoalsOnly
 }
 
 TEST_F(ArchievementTest, EveryGoalChecksItsOwnRowAndNothingIsCleared) {
-    StartLobby({{"winCount", 2}, {"firstLose", true}, {"addFriend", true}, {"getTenWinBonus", true},
-                {"hundredWin", true}, {"tenLose", true}, {"hundrenLose", true}, {"complete", true},
-                {"completeSecond", true}, {"kill100Enemy", true}});
+    StartLobby({{"winCount", 2},
+                {"firstLose", true},
+                {"addFriend", true},
+                {"getTenWinBonus", true},
+                {"hundredWin", true},
+                {"tenLose", true},
+                {"hundrenLose", true},
+                {"complete", true},
+                {"completeSecond", true},
+                {"kill100Enemy", true}});
     BuildWindow();
     Open();
     EXPECT_EQ(Checked(), (std::vector<int>{0, 1, 3, 7, 8, 9, 10, 11, 12, 13}));

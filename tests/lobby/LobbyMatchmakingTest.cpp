@@ -82,9 +82,9 @@ TEST_F(LobbyMatchmakingTest, ConnectingUsesTheProfileAndEnablesJoin) {
     EXPECT_EQ(cluster->client(0).Nickname(), "nick 0");
     EXPECT_TRUE(v.Interactable("UI/Join"));
     EXPECT_EQ(v.Label("UI/Connecting"), "");
-    EXPECT_EQ(StrProp(cluster->client(0).Players().empty() ? net::PlayerInfo{} : cluster->client(0).Players()[0],
-                      "nickName"),
-              "<none>");  // not in a room yet: the property waits for the join
+    EXPECT_EQ(
+        StrProp(cluster->client(0).Players().empty() ? net::PlayerInfo{} : cluster->client(0).Players()[0], "nickName"),
+        "<none>");  // not in a room yet: the property waits for the join
     EXPECT_EQ(std::get<std::string>(cluster->client(0).LocalPlayerProperties().at("nickName")), "nick 0");
 }
 
@@ -172,7 +172,8 @@ TEST_F(LobbyMatchmakingTest, TheSixthPlayerStartsTheStageWithoutAPressAndTeamsSp
 }
 
 TEST_F(LobbyMatchmakingTest, TeamTableForOneToSixMembers) {
-    const std::vector<std::vector<int>> teams = {{1}, {1, 0}, {1, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}};
+    const std::vector<std::vector<int>> teams = {{1},          {1, 0},          {1, 0, 0},
+                                                 {1, 1, 0, 0}, {1, 1, 0, 0, 0}, {1, 1, 1, 0, 0, 0}};
     for (int n = 1; n <= 6; ++n) {
         auto slots = LobbyManager::AssignTeams(n);
         ASSERT_EQ(int(slots.size()), n);

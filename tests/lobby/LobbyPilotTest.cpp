@@ -1,6 +1,7 @@
 // The computer "person" on the shipped scenes: from the start scene through a first run's
 // windows, unlocking a character with the first-run crystals, a single-player stage given up
 // with the back key, the lose screen confirmed, and back in the lobby with the result paid.
+#include "support/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include "content/Content.h"
@@ -23,7 +24,7 @@ namespace {
 TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
     RegisterAllComponents();
     kelvane::testing::RegisterLobbyTestComponents();
-    kelvane::testing::TestCluster cluster(1, 5, KELVANE_DATA_DIR);
+    kelvane::testing::TestCluster cluster(1, 5, ::kelvane::testing::DataDir());
     Engine& e = cluster.engine(0);
     ASSERT_TRUE(e.scenes().LoadSceneNow(e.scenes().NameOfBuildIndex(0)));
     LobbyPilot pilot(e);
@@ -67,10 +68,12 @@ TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
     // The first-loss window is the next thing it answers; it pays and closes it.
     const int coins = profile->coin;
     ASSERT_TRUE(profile->firstLoseWindow && profile->firstLoseWindow->activeSelf());
-    ASSERT_TRUE(cluster.StepUntil([&] {
-        pilot.Tick();
-        return !profile->firstLoseWindow->activeSelf();
-    }, 5));
+    ASSERT_TRUE(cluster.StepUntil(
+        [&] {
+            pilot.Tick();
+            return !profile->firstLoseWindow->activeSelf();
+        },
+        5));
     EXPECT_GT(profile->coin, coins);
 }
 
@@ -80,7 +83,7 @@ TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
 TEST(LobbyPilot, FirstRunTakesTheTutorialToItsEndPanelAndBackToTheLobby) {
     RegisterAllComponents();
     kelvane::testing::RegisterLobbyTestComponents();
-    kelvane::testing::TestCluster cluster(1, 7, KELVANE_DATA_DIR);
+    kelvane::testing::TestCluster cluster(1, 7, ::kelvane::testing::DataDir());
     Engine& e = cluster.engine(0);
     ASSERT_TRUE(e.scenes().LoadSceneNow(e.scenes().NameOfBuildIndex(0)));
     LobbyPilot pilot(e);

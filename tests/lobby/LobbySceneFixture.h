@@ -215,7 +215,9 @@ struct LobbyEngineFixture : ::testing::Test {
     nlohmann::json SavedEntry(const std::string& key) {
         return engine->Get<SaveStoreModule>().store().LoadRaw(key).value_or(nlohmann::json());
     }
-    int Count(const std::vector<std::string>& v, const std::string& s) { return int(std::count(v.begin(), v.end(), s)); }
+    int Count(const std::vector<std::string>& v, const std::string& s) {
+        return int(std::count(v.begin(), v.end(), s));
+    }
 };
 
 }  // namespace kelvane::testing

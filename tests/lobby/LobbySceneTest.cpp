@@ -2,6 +2,7 @@
 // keeps the pools, the audio manager and the network template list; the lobby scene builds
 // without unknown types or broken fields, shows the roster of ten with the Knight selected on a
 // first run, and two clients go through it into a stage.
+#include "support/TestPaths.h"
 #include <filesystem>
 #include <fstream>
 
@@ -33,10 +34,10 @@ struct LobbySceneTest : ::testing::Test {
     void SetUp() override {
         RegisterAllComponents();
         kelvane::testing::RegisterLobbyTestComponents();
-        const fs::path real(KELVANE_DATA_DIR);
+        const fs::path real(::kelvane::testing::DataDir());
         fs::copy(real, data.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        for (const char* n : {"Tutorial", "Level1", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7", "Level8",
-                              "Level9", "Level10", "Level11", "Level12", "Level13"}) {
+        for (const char* n : {"Tutorial", "Level1", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7",
+                              "Level8", "Level9", "Level10", "Level11", "Level12", "Level13"}) {
             const fs::path p = fs::path(data.path()) / "scenes" / (std::string(n) + ".json");
             if (!fs::exists(p)) std::ofstream(p) << R"({"name": ")" << n << R"(", "objects": []})";
         }
@@ -100,11 +101,11 @@ TEST_F(LobbySceneTest, TheStartSceneLoadsTheLobbyAndKeepsTheRunningGamesServices
     }
     // Every window the profile opens is there, closed.
     PlayerData* p = v.profile();
-    for (GameObject* w : {p->firstConnectionReward, p->dailyConnectionReward, p->tutorialCanvas, p->requestReviewWindow,
-                          p->nickNameWindow, p->firstWinBonus, p->tenWinBonus, p->shareRequest, p->firstLoseWindow,
-                          p->hundredLoseWindow, p->hundredWinWindow, p->hundredKillWindow, p->tenLoseWindow,
-                          p->ground100Window, p->ground1000Window, p->ground10000Window, p->playthroughWindow,
-                          p->playthrough2Window})
+    for (GameObject* w :
+         {p->firstConnectionReward, p->dailyConnectionReward, p->tutorialCanvas, p->requestReviewWindow,
+          p->nickNameWindow, p->firstWinBonus, p->tenWinBonus, p->shareRequest, p->firstLoseWindow,
+          p->hundredLoseWindow, p->hundredWinWindow, p->hundredKillWindow, p->tenLoseWindow, p->ground100Window,
+          p->ground1000Window, p->ground10000Window, p->playthroughWindow, p->playthrough2Window})
         ASSERT_NE(w, nullptr);
     EXPECT_NE(p->nickNameText, nullptr);
     EXPECT_NE(p->seeEnemyText, nullptr);

@@ -14,13 +14,15 @@ bool Shown(const GameObject* w) { return w && w->activeSelf(); }
 
 // The 49 saved fields in their stored order.
 const std::vector<std::string> kSavedOrder = {
-    "characterIndex", "characterLevel", "team", "getCoin", "getCrystal", "isGetCoin", "isGetCrystal",
-    "isTeamPlay", "requestReview", "mute", "shareToday", "getFirstWin", "getTenWinBonus", "seeEnemy",
-    "nickName", "guid", "crystal", "coin", "today", "crystaladAmount", "coinAdAmount", "rankingPoint",
-    "winCount", "friends", "characterOrder", "lastStage", "completeCount", "attackSpeed", "firstShare",
-    "tenLose", "hundrenLose", "tenShare", "firstLose", "killEnemyCount", "addFriendCount", "getGroundCount",
-    "loseCount", "shareCount", "firstWin", "share", "addFriend", "getGround100", "getGround1000",
-    "getGround10000", "tenWin", "hundredWin", "kill100Enemy", "complete", "completeSecond"};
+    "characterIndex", "characterLevel",  "team",          "getCoin",        "getCrystal",     "isGetCoin",
+    "isGetCrystal",   "isTeamPlay",      "requestReview", "mute",           "shareToday",     "getFirstWin",
+    "getTenWinBonus", "seeEnemy",        "nickName",      "guid",           "crystal",        "coin",
+    "today",          "crystaladAmount", "coinAdAmount",  "rankingPoint",   "winCount",       "friends",
+    "characterOrder", "lastStage",       "completeCount", "attackSpeed",    "firstShare",     "tenLose",
+    "hundrenLose",    "tenShare",        "firstLose",     "killEnemyCount", "addFriendCount", "getGroundCount",
+    "loseCount",      "shareCount",      "firstWin",      "share",          "addFriend",      "getGround100",
+    "getGround1000",  "getGround10000",  "tenWin",        "hundredWin",     "kill100Enemy",   "complete",
+    "completeSecond"};
 
 using PlayerDataTest = ProfileFixture;
 
@@ -69,10 +71,11 @@ TEST_F(PlayerDataTest, FirstRunOnAJapaneseDeviceUsesEnglishAndOpensTheFirstRunWi
 }
 
 TEST_F(PlayerDataTest, LanguageFollowsTheDevice) {
-    const std::pair<const char*, PlayerData::Language> cases[] = {
-        {"ko", PlayerData::Language::Korea}, {"ja", PlayerData::Language::Japan},
-        {"vi", PlayerData::Language::Vietnam}, {"fr", PlayerData::Language::Other},
-        {"C", PlayerData::Language::Other}};
+    const std::pair<const char*, PlayerData::Language> cases[] = {{"ko", PlayerData::Language::Korea},
+                                                                  {"ja", PlayerData::Language::Japan},
+                                                                  {"vi", PlayerData::Language::Vietnam},
+                                                                  {"fr", PlayerData::Language::Other},
+                                                                  {"C", PlayerData::Language::Other}};
     for (auto [code, expected] : cases) {
         StartEngine(code);
         PlayerData* p = MakeProfile("Level1", false);
@@ -503,8 +506,7 @@ TEST_F(PlayerDataTest, AttackFacingLabelTexts) {
         {false, false, false, "When attacking, looking to front"},
         {false, false, true, "When attacking, looking to front"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PlayerData::SeeEnemyLabel(c.seeEnemy, c.korean, c.clicked), c.text);
+    for (const Case& c : cases) EXPECT_EQ(PlayerData::SeeEnemyLabel(c.seeEnemy, c.korean, c.clicked), c.text);
 
     StartEngine();
     PlayerData* p = MakeProfile("SelectCharacter");

@@ -115,7 +115,8 @@ struct ProfileFixture : ::testing::Test {
     const AlertDialog* Alert() { return engine->Get<NativeAlert>().current(); }
 
     // Writes a saved profile as a stage would leave it: a fresh profile with changes applied.
-    template <class Fn> void SaveFromStage(Fn change) {
+    template <class Fn>
+    void SaveFromStage(Fn change) {
         PlayerData* p = MakeProfile("Level1");
         change(*p);
         p->Save();

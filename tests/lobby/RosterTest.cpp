@@ -52,7 +52,8 @@ TEST_F(RosterTest, CoinLevelUpAtTenCoinsAndRefusedAtNine) {
     std::vector<std::string> keys;
     const nlohmann::ordered_json stored = nlohmann::ordered_json::parse(*text);
     for (auto& [k, val] : stored.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"lockCharacter", "jobName", "type", "moveVector", "speed", "level", "value"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"lockCharacter", "jobName", "type", "moveVector", "speed", "level", "value"}));
     EXPECT_EQ(saved["level"], 2);
     EXPECT_EQ(SavedEntry("data")["coin"], 0);
     Seconds(0.3);
@@ -109,7 +110,8 @@ TEST_F(RosterTest, AttackSpeedUpToTheCapThenRefused) {
         int expectCrystal;
         const char* effect;
     };
-    const Case cases[] = {{19, 10, 20, 0, "GetStar"}, {20, 50, 20, 50, "Error"}, {5, 9, 5, 9, "Error"}, {0, 10, 1, 0, "GetStar"}};
+    const Case cases[] = {
+        {19, 10, 20, 0, "GetStar"}, {20, 50, 20, 50, "Error"}, {5, 9, 5, 9, "Error"}, {0, 10, 1, 0, "GetStar"}};
     StartLobby({});
     for (const Case& c : cases) {
         Profile().attackSpeed = c.speed;

@@ -8,8 +8,9 @@ class TempSaveDir {
 public:
     TempSaveDir() {
         std::random_device rd;
-        path_ = (std::filesystem::temp_directory_path() / ("kelvane-lobby-" + std::to_string(rd()) + std::to_string(rd())))
-                    .string();
+        path_ =
+            (std::filesystem::temp_directory_path() / ("kelvane-lobby-" + std::to_string(rd()) + std::to_string(rd())))
+                .string();
         std::filesystem::create_directories(path_);
     }
     ~TempSaveDir() {

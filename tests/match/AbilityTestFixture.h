@@ -13,10 +13,10 @@ namespace kelvane::testing {
 
 constexpr float kStageLeft = -10, kStageRight = 10, kStageDown = -6, kStageUp = 6;
 
-inline const char* kAbilityTemplates[] = {"HealStream", "MeteoTarget", "SkillArrow", "MohawkBat", "Whirlwind",
-                                          "BombExplosion", "Box"};
-inline const char* kEffectTags[] = {"Teleport", "Heal", "Sparkle", "Fog", "FogTrans", "NoteDisappear",
-                                    "SummonEffect", "AppearBox"};
+inline const char* kAbilityTemplates[] = {"HealStream", "MeteoTarget",   "SkillArrow", "MohawkBat",
+                                          "Whirlwind",  "BombExplosion", "Box"};
+inline const char* kEffectTags[] = {"Teleport", "Heal",          "Sparkle",      "Fog",
+                                    "FogTrans", "NoteDisappear", "SummonEffect", "AppearBox"};
 
 // The network objects client i holds, by template name.
 inline std::vector<GameObject*> ObjectsOf(PlayerCluster& c, int i, const std::string& templateName) {
@@ -53,12 +53,14 @@ inline void PrepareAbilityStage(PlayerCluster& c) {
         Engine& e = c.engine(i);
         AddHitTemplates(e);
         for (const char* name : kAbilityTemplates) e.templates().Add(name, json{{"name", name}});
-        e.templates().Add("Chest", json{{"name", "Chest"}, {"components", {{{"type", "BoxCollider2D"}, {"isTrigger", true},
-                                                                            {"size", {1, 1}}}}}});
+        e.templates().Add("Chest",
+                          json{{"name", "Chest"},
+                               {"components", {{{"type", "BoxCollider2D"}, {"isTrigger", true}, {"size", {1, 1}}}}}});
         e.templates().Add("Fx", json{{"name", "Fx"}, {"active", false}});
         json pools = json::array();
         for (const char* tag : kEffectTags) pools.push_back({{"tag", tag}, {"template", "Fx"}, {"size", 20}});
-        e.templates().Add("Pooler", json{{"name", "Pooler"}, {"components", {{{"type", "ObjectPooler"}, {"pools", pools}}}}});
+        e.templates().Add("Pooler",
+                          json{{"name", "Pooler"}, {"components", {{{"type", "ObjectPooler"}, {"pools", pools}}}}});
         for (int t = 0; t <= 9; ++t) {
             json hero = CharacterTemplate(t);
             hero["children"].push_back({{"name", "Slash"}, {"active", false}});
@@ -111,7 +113,10 @@ struct AbilityRoom {
     Engine& engine(int i) { return c.engine(i); }
 
     // Runs fn on client i's engine as that client's frame code would.
-    template <class F> void On(int i, F&& fn) { c.engine(i).Run(std::forward<F>(fn)); }
+    template <class F>
+    void On(int i, F&& fn) {
+        c.engine(i).Run(std::forward<F>(fn));
+    }
     // Faces client i's own character (the facing reaches every copy by the buffered call).
     void Face(int i, void (Player::*turn)()) {
         On(i, [&] { (Mine(i)->*turn)(); });

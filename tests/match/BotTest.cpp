@@ -73,11 +73,13 @@ TEST(Bot, WalksOntoTilesItsSideDoesNotHold) {
     MakeBotHud(e);
     uint32_t a = c.Spawn(0, 0);
     ASSERT_TRUE(c.AllSpawned({a}));
-    ASSERT_TRUE(c.cluster.StepUntil([&] {
-        for (Ground* t : tiles)
-            if (t->team != 1) return false;
-        return true;
-    }, 10));
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] {
+            for (Ground* t : tiles)
+                if (t->team != 1) return false;
+            return true;
+        },
+        10));
     EXPECT_EQ(c.managers[0]->teamB, 3);
     EXPECT_EQ(c.Copy(0, a)->groundAmount, 3);
 }

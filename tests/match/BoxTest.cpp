@@ -71,8 +71,7 @@ TEST(Boxes, ABoxAppearsInsideTheBordersWithItsEffect) {
     for (GameObject* b : boxes) {
         EXPECT_TRUE(b->GetComponent<NetworkIdentity>()->isRoomObject());
         Vector3 at = b->transform().position();
-        EXPECT_TRUE(at.x >= kStageLeft + 1 && at.x <= kStageRight - 1 && at.y >= kStageDown + 1 &&
-                    at.y <= kStageUp - 1)
+        EXPECT_TRUE(at.x >= kStageLeft + 1 && at.x <= kStageRight - 1 && at.y >= kStageDown + 1 && at.y <= kStageUp - 1)
             << at.x << "," << at.y;
     }
     EXPECT_NEAR(std::fmod(appear[0]->transform().eulerAngles().x + 360, 360), 270, 1e-3f);

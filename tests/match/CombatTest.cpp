@@ -120,7 +120,14 @@ TEST(CombatAttack, TheSlashAnimationFiresTheHitAndEndsTheAttack) {
 // Each kind's hit object, facing right with nothing to aim at.
 TEST(CombatHitEvents, EveryKindCreatesItsObjectAtItsAnchorAndRotation) {
     enum Anchor { Hand, HandRight, Weapon, Body };
-    struct Case { int type; const char* event; const char* object; Anchor anchor; Vector3 offset; float rotation; };
+    struct Case {
+        int type;
+        const char* event;
+        const char* object;
+        Anchor anchor;
+        Vector3 offset;
+        float rotation;
+    };
     const Case cases[] = {
         {0, "Slash", "Slash", Hand, {}, -90},
         {1, "Slash", "Fireball", Hand, {}, -90},
@@ -228,7 +235,11 @@ TEST(CombatHitEvents, TheSummonerSwingsItsOwnChildHitboxOnEveryCopy) {
 }
 
 TEST(CombatDamage, AnEnemyHitKillsOnlyBelowZero) {
-    struct Case { float hp; int deal; bool dies; } cases[] = {{20, 20, false}, {20, 21, true}};
+    struct Case {
+        float hp;
+        int deal;
+        bool dies;
+    } cases[] = {{20, 20, false}, {20, 21, true}};
     for (const Case& k : cases) {
         Duel duel;
         Player* p = duel.A();
@@ -383,10 +394,17 @@ TEST(CombatHitbox, TheColliderSwitchesOffAfterItsTimeAndTheEffectShowsOnDeactiva
     PlayerCluster c(1);
     using nlohmann::json;
     c.engine(0).templates().Add("Fx", json{{"name", "Fx"}});
-    c.engine(0).templates().Add("Pooler", json{{"name", "Pooler"}, {"components", {{{"type", "ObjectPooler"}, {"pools",
-        {{{"tag", "Poof"}, {"template", "Fx"}, {"size", 1}}}}}}}});
-    c.engine(0).templates().Add("Timed", json{{"name", "Timed"}, {"components", {{{"type", "CircleCollider2D"}, {"isTrigger", true}},
-        {{"type", "Attack"}, {"power", 3}, {"colliderDisableTime", 0.3}, {"disappearEffect", "Poof"}}}}});
+    c.engine(0).templates().Add(
+        "Pooler",
+        json{{"name", "Pooler"},
+             {"components",
+              {{{"type", "ObjectPooler"}, {"pools", {{{"tag", "Poof"}, {"template", "Fx"}, {"size", 1}}}}}}}});
+    c.engine(0).templates().Add(
+        "Timed",
+        json{{"name", "Timed"},
+             {"components",
+              {{{"type", "CircleCollider2D"}, {"isTrigger", true}},
+               {{"type", "Attack"}, {"power", 3}, {"colliderDisableTime", 0.3}, {"disappearEffect", "Poof"}}}}});
     GameObject* pooler = nullptr;
     c.engine(0).Run([&] { pooler = c.engine(0).Instantiate("Pooler"); });
     c.cluster.StepFrames(2);

@@ -49,9 +49,14 @@ TEST(Dash, CostsAThirdOfTheBarAndIsRefusedWhenLowAttackingAimingOrDead) {
 
 // The evade moves one coordinate 2 units along the facing, or only up to the border.
 TEST(Dash, EvadeMovesTwoUnitsAlongTheFacingButStopsAtTheBorder) {
-    struct Case { int kind; Turn turn; Vector3 start; Vector3 end; };
+    struct Case {
+        int kind;
+        Turn turn;
+        Vector3 start;
+        Vector3 end;
+    };
     const Case cases[] = {
-        {0, &Player::TurnLeft, {kStageLeft + 1.5f, 0, 0}, {kStageLeft, 0, 0}},   // 1.5 units from the border
+        {0, &Player::TurnLeft, {kStageLeft + 1.5f, 0, 0}, {kStageLeft, 0, 0}},  // 1.5 units from the border
         {0, &Player::TurnRight, {0, 1, 0}, {2, 1, 0}},
         {2, &Player::TurnUp, {3, kStageUp - 0.5f, 0}, {3, kStageUp, 0}},
         {8, &Player::TurnDown, {-2, 0, 0}, {-2, -2, 0}},
@@ -144,7 +149,9 @@ TEST(Dash, ThePoetHealsTenButNeverAboveFullHealth) {
     AbilityRoom r({5, 0}, {{0, 0, 0}, {5, 0, 0}});
     Player* p = r.Mine(0);
     const float full = p->fullHp;
-    struct Case { float before, after; };
+    struct Case {
+        float before, after;
+    };
     for (Case k : {Case{full - 30, full - 20}, Case{full - 4, full}, Case{full, full}}) {
         r.On(0, [&] {
             p->hp = k.before;

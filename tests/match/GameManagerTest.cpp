@@ -28,7 +28,13 @@ void RegisterAll() {
 }
 
 TEST(HowToWinText, EveryConditionInBothLanguages) {
-    struct Case { int index; Condition c; int kills; bool korean; const char* text; } cases[] = {
+    struct Case {
+        int index;
+        Condition c;
+        int kills;
+        bool korean;
+        const char* text;
+    } cases[] = {
         {6, Condition::Versus, 0, false, "Stage 4\nDefeat opposing team"},
         {6, Condition::Versus, 0, true, "Stage 4\n승리조건 : 상대팀을 물리치세요."},
         {7, Condition::Boss, 0, false, "Stage 5\nDefeat boss monster"},

@@ -15,13 +15,18 @@ struct Territory {
         RegisterTerritoryComponents();
         nlohmann::json children = nlohmann::json::array();
         for (int t = 0; t < tiles; ++t)
-            children.push_back({{"name", "Tile" + std::to_string(t)}, {"tag", "Ground"}, {"layer", "Ground"},
+            children.push_back({{"name", "Tile" + std::to_string(t)},
+                                {"tag", "Ground"},
+                                {"layer", "Ground"},
                                 {"position", {float(t) * 3, 0, 0}},
-                                {"components", {{{"type", "SpriteRenderer"}}, {{"type", "BoxCollider2D"}, {"isTrigger", true}},
-                                                {{"type", "Ground"}}}}});
+                                {"components",
+                                 {{{"type", "SpriteRenderer"}},
+                                  {{"type", "BoxCollider2D"}, {"isTrigger", true}},
+                                  {{"type", "Ground"}}}}});
         for (int i = 0; i < c.cluster.size(); ++i) {
             Engine& e = c.engine(i);
-            e.templates().Add("Field", {{"name", "Grounds"}, {"components", {{{"type", "Grounds"}}}}, {"children", children}});
+            e.templates().Add("Field",
+                              {{"name", "Grounds"}, {"components", {{{"type", "Grounds"}}}}, {"children", children}});
             e.Run([&] {
                 GameObject* field = e.Instantiate("Field", {500, 500, 0});
                 c.managers[size_t(i)]->grounds = field->GetComponent<Grounds>()->Tiles();

@@ -37,14 +37,19 @@ struct GroundTest : ::testing::Test {
         Register<Listener>("Listener");
         json children = json::array();
         for (int i = 0; i < 4; ++i)
-            children.push_back({{"name", "Tile" + std::to_string(i)}, {"tag", "Ground"}, {"scale", {7.5, 3.6, 0}},
-                                {"components", {{{"type", "SpriteRenderer"}, {"material", "Stone"}},
-                                                {{"type", "BoxCollider2D"}, {"isTrigger", true}},
-                                                {{"type", "Ground"}}}}});
-        engine.templates().Add("Field", {{"name", "Grounds"}, {"components", {{{"type", "Grounds"}}}}, {"children", children}});
+            children.push_back({{"name", "Tile" + std::to_string(i)},
+                                {"tag", "Ground"},
+                                {"scale", {7.5, 3.6, 0}},
+                                {"components",
+                                 {{{"type", "SpriteRenderer"}, {"material", "Stone"}},
+                                  {{"type", "BoxCollider2D"}, {"isTrigger", true}},
+                                  {{"type", "Ground"}}}}});
+        engine.templates().Add("Field",
+                               {{"name", "Grounds"}, {"components", {{{"type", "Grounds"}}}}, {"children", children}});
         engine.templates().Add("GM", json::parse(R"({"name": "GameManager", "components": [{"type": "GameManager",
             "redMaterial": "Red", "blueMaterial": "Blue", "purpleMaterial": "Purple"}]})"));
-        engine.templates().Add("Manager", json::parse(R"({"name": "MultiPlayManager", "components": [{"type": "MultiPlayManager"}]})"));
+        engine.templates().Add(
+            "Manager", json::parse(R"({"name": "MultiPlayManager", "components": [{"type": "MultiPlayManager"}]})"));
         engine.Run([&] {
             engine.Instantiate("GM");
             engine.Instantiate("Field");
@@ -57,7 +62,9 @@ struct GroundTest : ::testing::Test {
             manager->AddGroundListener(l->AddComponent<Listener>(), [this] { ++raised; });
         });
     }
-    void Claim(int tile, int team) { engine.Run([&] { tiles[size_t(tile)]->TurnColor(team); }); }
+    void Claim(int tile, int team) {
+        engine.Run([&] { tiles[size_t(tile)]->TurnColor(team); });
+    }
 };
 
 TEST_F(GroundTest, AFreshStageHasUnclaimedTilesAndZeroCounters) {
@@ -107,7 +114,9 @@ TEST_F(GroundTest, AClaimDuringTheAnimationIsIgnoredWithoutARecount) {
 TEST_F(GroundTest, RequestsThatChangeNothingStillRecount) {
     Claim(0, 1);
     engine.StepSeconds(0.3);
-    struct Case { int team; } cases[] = {{1}, {2}, {9}, {-2}};
+    struct Case {
+        int team;
+    } cases[] = {{1}, {2}, {9}, {-2}};
     int expected = raised;
     for (const Case& c : cases) {
         Claim(0, c.team);

@@ -34,10 +34,12 @@ TEST(MatchEnd, TwoAgainstTwoEndsWhenTheSecondOfASideDies) {
         EXPECT_FALSE(Showing(c.managers[size_t(i)]->winCanvas)) << i;
     }
     Kill(c, 1, views[1]);
-    ASSERT_TRUE(c.cluster.StepUntil([&] {
-        return Showing(c.managers[0]->loseCanvas) && Showing(c.managers[1]->loseCanvas) &&
-               Showing(c.managers[2]->winCanvas) && Showing(c.managers[3]->winCanvas);
-    }, 3));
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] {
+            return Showing(c.managers[0]->loseCanvas) && Showing(c.managers[1]->loseCanvas) &&
+                   Showing(c.managers[2]->winCanvas) && Showing(c.managers[3]->winCanvas);
+        },
+        3));
     c.cluster.StepSeconds(0.5);
     for (int i = 0; i < 4; ++i) {
         bool lost = i < 2;
@@ -65,7 +67,7 @@ TEST(MatchEnd, ABossDeathAfterTheWipeKeepsTheLoseScreen) {
     Player* p = c.Copy(0, a);
     c.engine(0).Run([&] {
         p->CallRpc("TeamWinCheck", CallTarget::All);  // the boss's death
-        p->Win();                                      // a kill target reached
+        p->Win();                                     // a kill target reached
     });
     c.cluster.StepFrames(2);
     EXPECT_FALSE(Showing(c.managers[0]->winCanvas));
@@ -84,14 +86,19 @@ TEST(MatchEnd, ABossDeathWinsTheSingleSideAndThenNoLossShows) {
     c.engine(0).Run([&] {
         for (uint32_t v : {a, b}) c.Copy(0, v)->CallRpc("TeamWinCheck", CallTarget::All);
     });
-    ASSERT_TRUE(c.cluster.StepUntil([&] { return Showing(c.managers[0]->winCanvas) && Showing(c.managers[1]->winCanvas); }));
+    ASSERT_TRUE(
+        c.cluster.StepUntil([&] { return Showing(c.managers[0]->winCanvas) && Showing(c.managers[1]->winCanvas); }));
     // The winners are out of play; a later side check cannot show the lose screen.
     c.engine(0).Run([&] { c.Copy(0, a)->TeamLoseCheck(); });
     EXPECT_FALSE(Showing(c.managers[0]->loseCanvas));
 }
 
 TEST(MatchEnd, WinCanvasShowsTheCrystalMultiplier) {
-    struct Case { int tiles; const char* text; int crystals; } cases[] = {
+    struct Case {
+        int tiles;
+        const char* text;
+        int crystals;
+    } cases[] = {
         {11, "as set", 1}, {12, "X 2", 2}, {17, "X 2", 2}, {18, "X 3", 3}, {0, "as set", 1}, {40, "X 3", 3},
     };
     PlayerCluster c(1);

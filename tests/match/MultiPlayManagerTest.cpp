@@ -24,10 +24,15 @@ struct Stage {
             Engine& e = c.engine(i);
             e.templates().Add("Wall", json::parse(R"({"name": "Wall", "layer": "Border", "components": [
                 {"type": "BoxCollider2D", "size": [1, 1]}]})"));
-            for (const char* name : {"Grunt", "Rooster", "B0", "B1", "B2"}) e.templates().Add(name, json{{"name", name}});
+            for (const char* name : {"Grunt", "Rooster", "B0", "B1", "B2"})
+                e.templates().Add(name, json{{"name", name}});
             e.Run([&] {
-                const struct { Vector3 at, scale; } walls[] = {
-                    {{-20, 0, 0}, {1, 30, 1}}, {{20, 0, 0}, {1, 30, 1}}, {{0, -12, 0}, {50, 1, 1}}, {{0, 12, 0}, {50, 1, 1}}};
+                const struct {
+                    Vector3 at, scale;
+                } walls[] = {{{-20, 0, 0}, {1, 30, 1}},
+                             {{20, 0, 0}, {1, 30, 1}},
+                             {{0, -12, 0}, {50, 1, 1}},
+                             {{0, 12, 0}, {50, 1, 1}}};
                 for (const auto& w : walls) e.Instantiate("Wall", w.at)->transform().SetLocalScale(w.scale);
             });
         }
@@ -42,9 +47,12 @@ struct Stage {
         fields["winCanvas"] = "Win";
         fields["loseCanvas"] = "Lose";
         fields["blur"] = "Veil";
-        e.templates().Add("StageManager", {{"name", "MultiPlayManager"}, {"components", {fields}},
-                                           {"children", {{{"name", "Win"}, {"active", false}}, {{"name", "Lose"}, {"active", false}},
-                                                         {{"name", "Veil"}, {"components", {{{"type", "Image"}}}}}}}});
+        e.templates().Add("StageManager", {{"name", "MultiPlayManager"},
+                                           {"components", {fields}},
+                                           {"children",
+                                            {{{"name", "Win"}, {"active", false}},
+                                             {{"name", "Lose"}, {"active", false}},
+                                             {{"name", "Veil"}, {"components", {{{"type", "Image"}}}}}}}});
         MultiPlayManager* made = nullptr;
         e.Run([&] { made = e.Instantiate("StageManager")->GetComponent<MultiPlayManager>(); });
         c.managers[size_t(i)] = m[size_t(i)] = made;
@@ -62,7 +70,11 @@ struct Stage {
 };
 
 TEST(MultiPlayManagerDifficulty, WaveIntervalAndKillTargetGrowWithCompletedPasses) {
-    struct Case { int completeCount; float interval; int killTarget; } cases[] = {
+    struct Case {
+        int completeCount;
+        float interval;
+        int killTarget;
+    } cases[] = {
         {0, 5, 20}, {1, 4, 40}, {2, 3, 60}, {4, 1, 100}, {10, 1, 220},
     };
     Stage s(1);
@@ -114,7 +126,11 @@ TEST(MultiPlayManagerKills, OnlyAKillTargetStageOutsideVersusCountsKillsAndWinsA
     ASSERT_TRUE(s.c.cluster.StepUntil([&] { return s.c.huds[0]->player != nullptr; }));
     MultiPlayManager* m = s.m[0];
     m->killCountForWin = 3;
-    auto kill = [&](int n) { s.c.engine(0).Run([&] { for (int k = 0; k < n; ++k) m->WinCheck(); }); };
+    auto kill = [&](int n) {
+        s.c.engine(0).Run([&] {
+            for (int k = 0; k < n; ++k) m->WinCheck();
+        });
+    };
 
     kill(5);  // versus match
     EXPECT_EQ(m->enemyDieCount, 0);
@@ -136,8 +152,10 @@ TEST(MultiPlayManagerSpawn, EachClientSpawnsItsCharacterThenTheVeilLiftsAndTheMa
     Stage s(2, "Level3");
     ASSERT_TRUE(s.c.Join());
     s.c.profiles[1]->characterIndex = 1;
-    const json fields = {{"spawnPoints", {{-5, 0, 0}, {5, 0, 0}}}, {"playerPrefab", {"Hero0", "Hero1"}},
-                         {"appearBoss", true}, {"bossPrefabs", {"B0"}}};
+    const json fields = {{"spawnPoints", {{-5, 0, 0}, {5, 0, 0}}},
+                         {"playerPrefab", {"Hero0", "Hero1"}},
+                         {"appearBoss", true},
+                         {"bossPrefabs", {"B0"}}};
     for (int i = 0; i < 2; ++i) {
         s.c.SetProperties(i, 0, "p" + std::to_string(i));
         s.Manager(i, fields);
@@ -215,7 +233,8 @@ TEST(MultiPlayManagerWaves, WavesRunOnTheMasterOnlyAndMoveWithAHandOver) {
     }
 
     ASSERT_TRUE(s.c.client(0).SetMasterClient(s.c.client(1).LocalActor()));
-    ASSERT_TRUE(s.c.cluster.StepUntil([&] { return s.c.client(1).IsMasterClient() && !s.c.client(0).IsMasterClient(); }));
+    ASSERT_TRUE(
+        s.c.cluster.StepUntil([&] { return s.c.client(1).IsMasterClient() && !s.c.client(0).IsMasterClient(); }));
     const float frozen = s.m[0]->enemySpawnTimer;
     s.c.cluster.StepSeconds(3.0);
     EXPECT_FLOAT_EQ(s.m[0]->enemySpawnTimer, frozen);
@@ -228,8 +247,8 @@ TEST(MultiPlayManagerWaves, BossStagesSkipAboutHalfTheWavesUntilTheFirstFullPass
     Stage s(1);
     ASSERT_TRUE(s.c.Join());
     s.c.SetProperties(0, 0, "solo");
-    MultiPlayManager* m = s.Manager(0, {{"enemyPrefabs", {"Grunt"}}, {"cock", "Rooster"}, {"appearBoss", true},
-                                        {"fixedEnemySpawnTimer", 100.0}});
+    MultiPlayManager* m = s.Manager(
+        0, {{"enemyPrefabs", {"Grunt"}}, {"cock", "Rooster"}, {"appearBoss", true}, {"fixedEnemySpawnTimer", 100.0}});
     uint32_t a = s.c.Spawn(0, 0);
     ASSERT_TRUE(s.c.AllSpawned({a}));
     Player* master = s.c.Copy(0, a);
@@ -247,7 +266,7 @@ TEST(MultiPlayManagerWaves, BossStagesSkipAboutHalfTheWavesUntilTheFirstFullPass
     const size_t grunts = s.Count(0, "Grunt"), roosters = s.Count(0, "Rooster");
     EXPECT_GT(grunts, 70u);
     EXPECT_LT(grunts, 130u);
-    EXPECT_GT(roosters, 8u);   // a quarter of the waves that run
+    EXPECT_GT(roosters, 8u);  // a quarter of the waves that run
     EXPECT_LT(roosters, 45u);
 
     s.c.profiles[0]->completeCount = 1;
@@ -274,8 +293,14 @@ TEST(MultiPlayManagerResult, WinAndLosePayTheProfileSaveAndTheLobbyLoads) {
     PlayerData* d = s.c.profiles[0];
     MultiPlayManager* m = s.m[0];
 
-    struct WinCase { int vs, stage, complete, tiles; int stageAfter, completeAfter, crystals; } wins[] = {
-        {0, 5, 0, 11, 6, 0, 1}, {0, 12, 1, 12, 0, 2, 2}, {0, 0, 0, 17, 1, 0, 2}, {1, 5, 0, 18, 5, 0, 3},
+    struct WinCase {
+        int vs, stage, complete, tiles;
+        int stageAfter, completeAfter, crystals;
+    } wins[] = {
+        {0, 5, 0, 11, 6, 0, 1},
+        {0, 12, 1, 12, 0, 2, 2},
+        {0, 0, 0, 17, 1, 0, 2},
+        {1, 5, 0, 18, 5, 0, 3},
     };
     s.c.engine(0).Run([&] {
         for (const WinCase& w : wins) {
@@ -294,7 +319,9 @@ TEST(MultiPlayManagerResult, WinAndLosePayTheProfileSaveAndTheLobbyLoads) {
             EXPECT_EQ(d->winCount, winCount + 1);
             EXPECT_EQ(d->rankingPoint, points + 1);
         }
-        struct LoseCase { int vs, stage, stageAfter; } losses[] = {{0, 0, 0}, {0, 3, 2}, {1, 3, 3}};
+        struct LoseCase {
+            int vs, stage, stageAfter;
+        } losses[] = {{0, 0, 0}, {0, 3, 2}, {1, 3, 3}};
         for (const LoseCase& l : losses) {
             p->vsMode = l.vs;
             d->lastStage = l.stage;

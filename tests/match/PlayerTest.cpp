@@ -25,7 +25,8 @@ TEST(PlayerSetup, LevelFiveRaisesFullHealthOnEveryCopyAfterInitRpc) {
     c.SetProperties(1, 1, "Blue");
     uint32_t a = c.Spawn(0, 0), b = c.Spawn(1, 0);
     ASSERT_TRUE(c.AllSpawned({a, b}));
-    ASSERT_TRUE(c.cluster.StepUntil([&] { return c.Copy(1, a)->nickName == "Red" && c.Copy(0, b)->nickName == "Blue"; }));
+    ASSERT_TRUE(
+        c.cluster.StepUntil([&] { return c.Copy(1, a)->nickName == "Red" && c.Copy(0, b)->nickName == "Blue"; }));
     c.cluster.StepSeconds(0.5);
     for (int i = 0; i < 2; ++i) {
         Player* p = c.Copy(i, a);
@@ -117,12 +118,12 @@ TEST_F(PlayerFacingTest, TurnsAreSentOncePerChangeAndReachTheOtherCopies) {
 }
 
 TEST_F(PlayerFacingTest, VerticalThresholdsAndTheZeroX) {
-    struct Case { Vector2 d; Vector2 facing; } cases[] = {
-        {{0.6f, 0.8f}, {0, 1}},
-        {{0.8f, 0.6f}, {1, 0}},
-        {{0.8f, -0.6f}, {1, 0}},
-        {{0.6f, -0.8f}, {0, -1}},
-        {{0, 0.6f}, {-1, 0}},   // x exactly 0 faces left before the vertical test
+    struct Case {
+        Vector2 d;
+        Vector2 facing;
+    } cases[] = {
+        {{0.6f, 0.8f}, {0, 1}},     {{0.8f, 0.6f}, {1, 0}}, {{0.8f, -0.6f}, {1, 0}},
+        {{0.6f, -0.8f}, {0, -1}},   {{0, 0.6f}, {-1, 0}},  // x exactly 0 faces left before the vertical test
         {{-0.71f, 0.70f}, {-1, 0}},
     };
     for (const Case& k : cases) {
@@ -187,10 +188,10 @@ TEST(PlayerMovement, TheOwnerStreamsHealthSkillAndPosition) {
     own->hp = 42;
     own->transform().SetPosition({1, 0.5f, 0});
     own->moveVector = {};
-    ASSERT_TRUE(c.cluster.StepUntil([&] { return remote->hp == 42 && remote->movePosition == Vector3(1, 0.5f, 0); }, 2));
-    ASSERT_TRUE(c.cluster.StepUntil([&] {
-        return (remote->transform().position() - Vector3(1, 0.5f, 0)).sqrMagnitude() < 1e-3f;
-    }, 3));
+    ASSERT_TRUE(
+        c.cluster.StepUntil([&] { return remote->hp == 42 && remote->movePosition == Vector3(1, 0.5f, 0); }, 2));
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] { return (remote->transform().position() - Vector3(1, 0.5f, 0)).sqrMagnitude() < 1e-3f; }, 3));
     EXPECT_NEAR(remote->sp, own->sp, 2);
     EXPECT_NEAR(remote->mpbar->fillAmount, remote->sp / 100, 1e-5f);
 }
@@ -201,8 +202,12 @@ TEST(PlayerBars, PipsAndHudFillsFollowTheSkillPoints) {
     uint32_t a = c.Spawn(0, 0);
     ASSERT_TRUE(c.AllSpawned({a}));
     Player* p = c.Copy(0, a);
-    struct Case { float sp; bool m1, m2, m3; float attackFill; } cases[] = {
-        {70, true, true, false, 1}, {33, false, false, false, 1}, {34, true, false, false, 1},
+    struct Case {
+        float sp;
+        bool m1, m2, m3;
+        float attackFill;
+    } cases[] = {
+        {70, true, true, false, 1}, {33, false, false, false, 1},          {34, true, false, false, 1},
         {100, true, true, true, 1}, {10, false, false, false, 10.0f / 33}, {67, true, true, false, 1},
     };
     for (const Case& k : cases) {

@@ -55,9 +55,14 @@ inline nlohmann::json RigView(const std::string& name, bool active) {
     parts.push_back({{"name", "HandR"}, {"position", {0.3, 0.1, 0}}, {"components", {{{"type", "SpriteRenderer"}}}}});
     parts.push_back({{"name", "HandL"}, {"position", {-0.3, 0.1, 0}}});
     parts.push_back({{"name", "Bow"}, {"position", {0.2, 0.3, 0}}});
-    parts.push_back({{"name", "MeleeWeapon"}, {"position", {0.4, 0.2, 0}}, {"children", {{{"name", "Tip"}, {"position", {0, 0.5, 0}}}}}});
+    parts.push_back({{"name", "MeleeWeapon"},
+                     {"position", {0.4, 0.2, 0}},
+                     {"children", {{{"name", "Tip"}, {"position", {0, 0.5, 0}}}}}});
     parts.push_back({{"name", "Shield"}, {"position", {-0.2, 0, 0}}});
-    parts.push_back({{"name", "Face"}, {"children", {{{"name", "Default"}}, {{"name", "Dead"}, {"active", false}}, {{"name", "Happy"}, {"active", false}}}}});
+    parts.push_back(
+        {{"name", "Face"},
+         {"children",
+          {{{"name", "Default"}}, {{"name", "Dead"}, {"active", false}}, {{"name", "Happy"}, {"active", false}}}}});
     return {{"name", name}, {"active", active}, {"children", parts}};
 }
 
@@ -65,43 +70,54 @@ inline nlohmann::json RigView(const std::string& name, bool active) {
 // character looks up by name, then the overhead canvas.
 inline nlohmann::json CharacterTemplate(int type, float fullHp = 100, float speed = 250) {
     using nlohmann::json;
-    json children = json::array({RigView("Front", true), RigView("Back", false), RigView("Left", false), RigView("Right", false)});
+    json children =
+        json::array({RigView("Front", true), RigView("Back", false), RigView("Left", false), RigView("Right", false)});
     children.push_back({{"name", "SkillLine"}, {"active", false}});
     children.push_back({{"name", "Trail"}, {"active", false}});
     children.push_back({{"name", "Energy"}, {"active", false}});
-    children.push_back({{"name", "Attack"}, {"tag", "Attack"}, {"layer", "Attack"}, {"active", false},
-                        {"components", {{{"type", "CircleCollider2D"}, {"isTrigger", true}, {"radius", 0.5}},
-                                        {{"type", "Attack"}, {"power", 7}, {"networkIdentityInParent", true}}}}});
+    children.push_back({{"name", "Attack"},
+                        {"tag", "Attack"},
+                        {"layer", "Attack"},
+                        {"active", false},
+                        {"components",
+                         {{{"type", "CircleCollider2D"}, {"isTrigger", true}, {"radius", 0.5}},
+                          {{"type", "Attack"}, {"power", 7}, {"networkIdentityInParent", true}}}}});
     children.push_back({{"name", "Wind"}, {"active", false}});
-    children.push_back({{"name", "Canvas"}, {"children", {
-        {{"name", "HP"}, {"components", {{{"type", "Image"}}}}},
-        {{"name", "MP"}, {"components", {{{"type", "Image"}}}}},
-        {{"name", "MP1"}, {"components", {{{"type", "Image"}}}}},
-        {{"name", "MP2"}, {"components", {{{"type", "Image"}}}}},
-        {{"name", "MP3"}, {"components", {{{"type", "Image"}}}}},
-        {{"name", "Name"}, {"components", {{{"type", "Text"}}}}}}}});
-    json player = {{"type", "Player"}, {"characterType", type}, {"speed", speed}, {"fullHp", fullHp}, {"hp", fullHp},
-                   {"skillDistance", 6}, {"attackPower", 3},
-                   {"hpbar", "Canvas/HP"}, {"mpbar", "Canvas/MP"}, {"mp1", "Canvas/MP1"}, {"mp2", "Canvas/MP2"},
-                   {"mp3", "Canvas/MP3"}, {"nameText", "Canvas/Name"}};
-    json components = json::array({json{{"type", "Rigidbody2D"}, {"freezeRotation", true}},
-                                   json{{"type", "CapsuleCollider2D"}, {"size", {0.5, 1}}},
-                                   json{{"type", "CharacterRig"}}, player});
-    return {{"name", "Hero"}, {"tag", "Player"}, {"layer", "Player"}, {"scale", {0.5, 0.5, 0.5}},
-            {"components", components}, {"children", children}};
+    children.push_back({{"name", "Canvas"},
+                        {"children",
+                         {{{"name", "HP"}, {"components", {{{"type", "Image"}}}}},
+                          {{"name", "MP"}, {"components", {{{"type", "Image"}}}}},
+                          {{"name", "MP1"}, {"components", {{{"type", "Image"}}}}},
+                          {{"name", "MP2"}, {"components", {{{"type", "Image"}}}}},
+                          {{"name", "MP3"}, {"components", {{{"type", "Image"}}}}},
+                          {{"name", "Name"}, {"components", {{{"type", "Text"}}}}}}}});
+    json player = {{"type", "Player"},         {"characterType", type}, {"speed", speed},
+                   {"fullHp", fullHp},         {"hp", fullHp},          {"skillDistance", 6},
+                   {"attackPower", 3},         {"hpbar", "Canvas/HP"},  {"mpbar", "Canvas/MP"},
+                   {"mp1", "Canvas/MP1"},      {"mp2", "Canvas/MP2"},   {"mp3", "Canvas/MP3"},
+                   {"nameText", "Canvas/Name"}};
+    json components =
+        json::array({json{{"type", "Rigidbody2D"}, {"freezeRotation", true}},
+                     json{{"type", "CapsuleCollider2D"}, {"size", {0.5, 1}}}, json{{"type", "CharacterRig"}}, player});
+    return {{"name", "Hero"},           {"tag", "Player"},          {"layer", "Player"},
+            {"scale", {0.5, 0.5, 0.5}}, {"components", components}, {"children", children}};
 }
 
-inline const char* kHitTemplates[] = {"Slash", "Fireball", "ClericSlash", "Note", "MonkAttack", "Arrow",
-                               "BerserkerSkill", "BerserkerAttack", "Trap"};
+inline const char* kHitTemplates[] = {"Slash", "Fireball",       "ClericSlash",     "Note", "MonkAttack",
+                                      "Arrow", "BerserkerSkill", "BerserkerAttack", "Trap"};
 
 // Hit objects: a trigger and an Attack hitbox; the thunder target has its strike child.
 inline void AddHitTemplates(Engine& e) {
     using nlohmann::json;
     for (const char* name : kHitTemplates)
-        e.templates().Add(name, json{{"name", name}, {"tag", "Attack"}, {"layer", "Attack"},
-                                     {"components", {{{"type", "CircleCollider2D"}, {"isTrigger", true}},
-                                                     {{"type", "Attack"}, {"power", 10}}}}});
-    e.templates().Add("ThunderTarget", json{{"name", "ThunderTarget"}, {"components", {{{"type", "Thunder"}}}},
+        e.templates().Add(
+            name, json{{"name", name},
+                       {"tag", "Attack"},
+                       {"layer", "Attack"},
+                       {"components",
+                        {{{"type", "CircleCollider2D"}, {"isTrigger", true}}, {{"type", "Attack"}, {"power", 10}}}}});
+    e.templates().Add("ThunderTarget", json{{"name", "ThunderTarget"},
+                                            {"components", {{{"type", "Thunder"}}}},
                                             {"children", {{{"name", "Strike"}, {"active", false}}}}});
 }
 
@@ -121,13 +137,18 @@ struct PlayerCluster {
             Engine& e = cluster.engine(i);
             e.scenes().LoadSceneNow(scene);
             e.templates().Add("Profile", json{{"name", "PlayerData"}, {"components", {{{"type", "PlayerData"}}}}});
-            e.templates().Add("Manager", json{{"name", "MultiPlayManager"}, {"components", {{{"type", "MultiPlayManager"}}}},
-                                              {"children", {{{"name", "Win"}, {"active", false}}, {{"name", "Lose"}, {"active", false}}}}});
-            e.templates().Add("Hud", json{{"name", "UIManager"}, {"components", {{{"type", "UIManager"}}}},
-                                          {"children", {{{"name", "Power"}, {"components", {{{"type", "Text"}}}}},
-                                                        {{"name", "GroundCount"}, {"components", {{{"type", "Text"}}}}},
-                                                        {{"name", "SkillImg"}, {"components", {{{"type", "Image"}}}}},
-                                                        {{"name", "AttackImg"}, {"components", {{{"type", "Image"}}}}}}}});
+            e.templates().Add(
+                "Manager",
+                json{{"name", "MultiPlayManager"},
+                     {"components", {{{"type", "MultiPlayManager"}}}},
+                     {"children", {{{"name", "Win"}, {"active", false}}, {{"name", "Lose"}, {"active", false}}}}});
+            e.templates().Add("Hud", json{{"name", "UIManager"},
+                                          {"components", {{{"type", "UIManager"}}}},
+                                          {"children",
+                                           {{{"name", "Power"}, {"components", {{{"type", "Text"}}}}},
+                                            {{"name", "GroundCount"}, {"components", {{{"type", "Text"}}}}},
+                                            {{"name", "SkillImg"}, {"components", {{{"type", "Image"}}}}},
+                                            {{"name", "AttackImg"}, {"components", {{{"type", "Image"}}}}}}}});
             e.templates().Add("GM", json{{"name", "GameManager"}, {"components", {{{"type", "GameManager"}}}}});
             for (int t = 0; t <= 9; ++t) e.templates().Add("Hero" + std::to_string(t), CharacterTemplate(t));
             e.Run([&] {

@@ -40,8 +40,12 @@ TEST(Skill, NeedsAFullBarEmptiesItArmsTheCharacterAndEndsWithTheAnimation) {
 }
 
 TEST(Skill, TheAimingLineTurnsWithTheFacingAndEachKindStartsItsAnimation) {
-    struct Case { Turn turn; float z; };
-    const Case facings[] = {{&Player::TurnDown, -90}, {&Player::TurnUp, 90}, {&Player::TurnLeft, 180}, {&Player::TurnRight, 0}};
+    struct Case {
+        Turn turn;
+        float z;
+    };
+    const Case facings[] = {
+        {&Player::TurnDown, -90}, {&Player::TurnUp, 90}, {&Player::TurnLeft, 180}, {&Player::TurnRight, 0}};
     AbilityRoom r({1}, {{0, 0, 0}});
     Player* p = r.Mine(0);
     for (const Case& k : facings) {
@@ -55,7 +59,10 @@ TEST(Skill, TheAimingLineTurnsWithTheFacingAndEachKindStartsItsAnimation) {
         ASSERT_TRUE(r.c.cluster.StepUntil([&] { return !p->attacking; }, 1.5));
     }
     // The animation each kind's skill plays, by the state it enters.
-    struct KindCase { int kind; const char* state; };
+    struct KindCase {
+        int kind;
+        const char* state;
+    };
     for (KindCase k : {KindCase{2, "Charge"}, KindCase{4, "FogBomb"}, KindCase{9, "FogBomb"}, KindCase{5, "PlayMusic"},
                        KindCase{8, "PlayMusic"}, KindCase{6, "Summon"}, KindCase{7, "Summon"}}) {
         SCOPED_TRACE(k.kind);
@@ -71,10 +78,14 @@ TEST(Skill, TheAimingLineTurnsWithTheFacingAndEachKindStartsItsAnimation) {
 }
 
 TEST(Skill, TheKnightRushesSkillDistanceAlongTheFacingUpToTheBorder) {
-    struct Case { Turn turn; Vector3 start; Vector3 end; };
+    struct Case {
+        Turn turn;
+        Vector3 start;
+        Vector3 end;
+    };
     const Case cases[] = {
         {&Player::TurnRight, {kStageRight - 4, 0, 0}, {kStageRight, 0, 0}},  // a border 4 units ahead
-        {&Player::TurnLeft, {2, 1, 0}, {-4, 1, 0}},                           // nothing within 6 units
+        {&Player::TurnLeft, {2, 1, 0}, {-4, 1, 0}},                          // nothing within 6 units
         {&Player::TurnDown, {0, -1, 0}, {0, kStageDown, 0}},
     };
     for (const Case& k : cases) {
@@ -90,10 +101,12 @@ TEST(Skill, TheKnightRushesSkillDistanceAlongTheFacingUpToTheBorder) {
         // The rush takes 0.15 s.
         r.c.cluster.StepSeconds(0.1);
         EXPECT_NE(p->transform().position(), k.end);
-        ASSERT_TRUE(r.c.cluster.StepUntil([&] {
-            Vector3 d = p->transform().position() - k.end;
-            return d.sqrMagnitude() < 1e-4f;
-        }, 0.1));
+        ASSERT_TRUE(r.c.cluster.StepUntil(
+            [&] {
+                Vector3 d = p->transform().position() - k.end;
+                return d.sqrMagnitude() < 1e-4f;
+            },
+            0.1));
         // Every copy shows the sweep, turned for the facing.
         Player* remote = r.P(0, 1);
         Transform* sweep = remote->transform().Find("Slash");

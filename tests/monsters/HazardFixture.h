@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TestPaths.h"
 // N clients in one room on a stage scene, with the game's own templates (data/templates) and a
 // small effect pooler. The data folder is a throw-away copy: the game's layers, the game's
 // templates (linked), and a scene list of empty scenes so that "Level1" is build index 3.
@@ -32,8 +33,8 @@ public:
         dir_ = fs::temp_directory_path() /
                ("kelvane-hazards-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(dir_ / "scenes");
-        fs::copy_file(fs::path(KELVANE_DATA_DIR) / "layers.json", dir_ / "layers.json");
-        fs::create_directory_symlink(fs::path(KELVANE_DATA_DIR) / "templates", dir_ / "templates");
+        fs::copy_file(fs::path(::kelvane::testing::DataDir()) / "layers.json", dir_ / "layers.json");
+        fs::create_directory_symlink(fs::path(::kelvane::testing::DataDir()) / "templates", dir_ / "templates");
         std::string list = "[\"Start\",\"SelectCharacter\",\"Tutorial\"";
         for (const char* s : {"Start", "SelectCharacter", "Tutorial"}) WriteScene(s);
         for (int i = 1; i <= 13; ++i) {
@@ -82,7 +83,8 @@ struct HazardCluster {
             for (int power : {12, 30})
                 e.templates().Add("Hit" + std::to_string(power), json::parse(R"({"name": "Hit", "tag": "Attack",
                     "layer": "Attack", "components": [{"type": "CircleCollider2D", "isTrigger": true, "radius": 0.5},
-                                                      {"type": "Attack", "power": )" + std::to_string(power) + "}]}"));
+                                                      {"type": "Attack", "power": )" +
+                                                                             std::to_string(power) + "}]}"));
             e.Run([&] { e.Instantiate("TestPooler"); });
         }
         cluster.StepFrames(3);  // the pools fill, one per frame
@@ -99,7 +101,8 @@ struct HazardCluster {
         return g ? g->GetComponent<NetworkIdentity>()->viewId() : 0;
     }
     GameObject* Copy(int i, uint32_t view) { return net(i).FindByViewId(view); }
-    template <class T> T* Component(int i, uint32_t view) {
+    template <class T>
+    T* Component(int i, uint32_t view) {
         GameObject* g = Copy(i, view);
         return g ? g->GetComponent<T>() : nullptr;
     }

@@ -47,7 +47,8 @@ struct Tutorial : ::testing::Test {
             e.templates().Add("Hit" + std::to_string(power), json::parse(R"({"name": "Hit", "tag": "Attack",
                 "layer": "Attack", "components": [{"type": "Rigidbody2D"},
                     {"type": "CircleCollider2D", "isTrigger": true, "radius": 0.5},
-                    {"type": "Attack", "power": )" + std::to_string(power) + "}]}"));
+                    {"type": "Attack", "power": )" + std::to_string(power) +
+                                                                         "}]}"));
         e.Run([&] {
             auto hint = [&](const char* name, bool on) {
                 GameObject* g = e.CreateGameObject(name);

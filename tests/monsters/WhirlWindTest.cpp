@@ -112,8 +112,14 @@ TEST_F(WhirlWindTest, OtherCopiesJumpWhenMoreThanTenUnitsBehindAndGlideOtherwise
     WhirlWind* copy = hz.Component<WhirlWind>(1, view);
     ASSERT_NE(copy, nullptr);
     EXPECT_FALSE(copy->IsMine());
-    struct Case { Vector3 from; bool jumps; } cases[] = {
-        {{10.1f, 0, 0}, true}, {{0, -11, 0}, true}, {{9.9f, 0, 0}, false}, {{6, 6, 0}, false},
+    struct Case {
+        Vector3 from;
+        bool jumps;
+    } cases[] = {
+        {{10.1f, 0, 0}, true},
+        {{0, -11, 0}, true},
+        {{9.9f, 0, 0}, false},
+        {{6, 6, 0}, false},
     };
     for (const Case& c : cases) {
         hz.engine(1).Run([&] {

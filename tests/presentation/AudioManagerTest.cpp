@@ -42,7 +42,9 @@ struct AudioManagerTest : ::testing::Test {
         engine->Step(Engine::kHeadlessFrame);  // first frame: the number of sources is taken
     }
     SilentAudioBackend& backend() { return *engine->Get<AudioSystem>().silent(); }
-    void Play(Clip c) { engine->Run([&] { audio->PlayEffect(c); }); }
+    void Play(Clip c) {
+        engine->Run([&] { audio->PlayEffect(c); });
+    }
 };
 
 TEST_F(AudioManagerTest, EffectsTakeTurnsOverTheSourcesAndTheFifthOfFourCutsOffTheFirst) {
@@ -120,8 +122,10 @@ TEST_F(AudioManagerTest, EnableSoundPlaysOnlyInTheTutorialAndTheStages) {
     engine->templates().Add("Spark", json::parse(R"({"name": "Spark", "active": false, "components": [
         {"type": "EnableSound", "effect": "EnemyHit"}, {"type": "DisableSound", "effect": 9},
         {"type": "EnableSoundEffect", "effect": "Sparkle"}]})"));
-    struct Case { const char* scene; bool plays; } cases[] = {
-        {"Start", false}, {"SelectCharacter", false}, {"Tutorial", true}, {"Level5", true}};
+    struct Case {
+        const char* scene;
+        bool plays;
+    } cases[] = {{"Start", false}, {"SelectCharacter", false}, {"Tutorial", true}, {"Level5", true}};
     for (const Case& c : cases) {
         Make(c.scene);
         backend().ClearRecord();

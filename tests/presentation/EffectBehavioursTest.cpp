@@ -54,9 +54,12 @@ struct EffectTest : ::testing::Test {
         std::string name = "T" + std::to_string(n++);
         engine.templates().Add(name, node);
         Vector3 at{};
-        if (node.contains("position")) at = {node["position"][0].get<float>(), node["position"][1].get<float>(), node["position"][2].get<float>()};
+        if (node.contains("position"))
+            at = {node["position"][0].get<float>(), node["position"][1].get<float>(), node["position"][2].get<float>()};
         Vector3 rot{};
-        if (node.contains("rotation")) rot = {node["rotation"][0].get<float>(), node["rotation"][1].get<float>(), node["rotation"][2].get<float>()};
+        if (node.contains("rotation"))
+            rot = {node["rotation"][0].get<float>(), node["rotation"][1].get<float>(),
+                   node["rotation"][2].get<float>()};
         GameObject* g = nullptr;
         engine.Run([&] { g = engine.Instantiate(name, at, rot); });
         return g;
@@ -65,8 +68,10 @@ struct EffectTest : ::testing::Test {
     // A pooler with one pool of plain copies named after the tag.
     ObjectPooler* Pooler(const std::string& tag) {
         engine.templates().Add(tag, json{{"name", tag}});
-        GameObject* g = Make({{"name", "Pooler"}, {"components", {{{"type", "ObjectPooler"},
-                               {"pools", {{{"tag", tag}, {"template", tag}, {"size", 2}}}}}}}});
+        GameObject* g =
+            Make({{"name", "Pooler"},
+                  {"components",
+                   {{{"type", "ObjectPooler"}, {"pools", {{{"tag", tag}, {"template", tag}, {"size", 2}}}}}}}});
         engine.StepFrames(2);
         return g->GetComponent<ObjectPooler>();
     }
@@ -82,12 +87,16 @@ struct EffectTest : ::testing::Test {
 TEST_F(EffectTest, DirectMoveLocalLeavesTheScreenSidewaysButNotUpwardsUntilFarAbove) {
     Make(json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
     // Orthographic size 5 at 16:10: the view spans x -8..8 and y -5..5.
-    struct Case { Vector3 at; bool active; } cases[] = {
-        {{0, 0, 0}, true},    {{-8.1f, 0, 0}, false}, {{8.1f, 0, 0}, false},
-        {{0, 95.9f, 0}, true}, {{0, 96.2f, 0}, false}, {{0, -7.4f, 0}, true}, {{0, -7.6f, 0}, false},
+    struct Case {
+        Vector3 at;
+        bool active;
+    } cases[] = {
+        {{0, 0, 0}, true},      {{-8.1f, 0, 0}, false}, {{8.1f, 0, 0}, false},  {{0, 95.9f, 0}, true},
+        {{0, 96.2f, 0}, false}, {{0, -7.4f, 0}, true},  {{0, -7.6f, 0}, false},
     };
     for (const Case& c : cases) {
-        GameObject* g = Make(json{{"name", "Leaf"}, {"position", {c.at.x, c.at.y, 0}},
+        GameObject* g = Make(json{{"name", "Leaf"},
+                                  {"position", {c.at.x, c.at.y, 0}},
                                   {"components", {{{"type", "DirectMoveLocal"}, {"speed", 0}}}}});
         engine.StepFrames(2);
         EXPECT_EQ(g->activeSelf(), c.active) << c.at.x << "," << c.at.y;
@@ -96,8 +105,10 @@ TEST_F(EffectTest, DirectMoveLocalLeavesTheScreenSidewaysButNotUpwardsUntilFarAb
 
 TEST_F(EffectTest, DirectMoveLocalFliesAlongItsUpAxisAndSpeedsUpTwentyPercentPerSecond) {
     Make(json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
-    GameObject* g = Make(json{{"name", "Bolt"}, {"rotation", {0, 0, 90}},
-                              {"components", {{{"type", "Rigidbody2D"}}, {{"type", "DirectMoveLocal"}, {"speed", 5}, {"befaster", true}}}}});
+    GameObject* g = Make(json{
+        {"name", "Bolt"},
+        {"rotation", {0, 0, 90}},
+        {"components", {{{"type", "Rigidbody2D"}}, {{"type", "DirectMoveLocal"}, {"speed", 5}, {"befaster", true}}}}});
     auto* mover = g->GetComponent<DirectMoveLocal>();
     engine.StepFrames(1);
     ASSERT_NE(mover->rb, nullptr);
@@ -111,15 +122,18 @@ TEST_F(EffectTest, DirectMoveLocalFliesAlongItsUpAxisAndSpeedsUpTwentyPercentPer
 }
 
 TEST_F(EffectTest, RotateBasedOnPlayerFollowsTheFirstActiveViewOfTheParent) {
-    struct Case { bool views[4]; float angle; } cases[] = {
-        {{true, false, false, false}, -90}, {{false, true, true, false}, 90},
-        {{false, false, true, true}, 180},  {{false, false, false, true}, 0},
-        {{false, false, false, false}, 33},  // none active: the rotation stays
+    struct Case {
+        bool views[4];
+        float angle;
+    } cases[] = {
+        {{true, false, false, false}, -90}, {{false, true, true, false}, 90},   {{false, false, true, true}, 180},
+        {{false, false, false, true}, 0},   {{false, false, false, false}, 33},  // none active: the rotation stays
     };
     for (const Case& c : cases) {
         json children = json::array();
         for (int i = 0; i < 4; ++i) children.push_back({{"name", "V" + std::to_string(i)}, {"active", c.views[i]}});
-        children.push_back({{"name", "Weapon"}, {"rotation", {0, 0, 33}}, {"components", {{{"type", "RotateBasedOnPlayer"}}}}});
+        children.push_back(
+            {{"name", "Weapon"}, {"rotation", {0, 0, 33}}, {"components", {{{"type", "RotateBasedOnPlayer"}}}}});
         GameObject* rig = Make({{"name", "Rig"}, {"children", children}});
         engine.StepFrames(2);
         EXPECT_NEAR(rig->transform().Find("Weapon")->localEulerAngles().z, c.angle, 1e-3);
@@ -171,7 +185,8 @@ TEST_F(EffectTest, AppearWithEffectShowsTheNamedPoolEffectAndAnEmptyNameShowsNot
     Make(json::parse(R"({"name": "Silent", "components": [{"type": "AppearWithEffect", "effectName": ""}]})"));
     engine.StepFrames(1);
     EXPECT_EQ(Shown(pool, "Puff"), nullptr);
-    Make(json::parse(R"({"name": "Loud", "position": [2, 3, 0], "components": [{"type": "AppearWithEffect", "effectName": "Puff"}]})"));
+    Make(json::parse(
+        R"({"name": "Loud", "position": [2, 3, 0], "components": [{"type": "AppearWithEffect", "effectName": "Puff"}]})"));
     GameObject* puff = Shown(pool, "Puff");
     ASSERT_NE(puff, nullptr);
     EXPECT_EQ(puff->transform().position(), Vector3(2, 3, 0));
@@ -230,7 +245,8 @@ TEST_F(EffectTest, IgnoreUiRaycastWhenInactiveAcceptsHitsOnlyWhileActive) {
 
 TEST_F(EffectTest, CameraShakeShakesTheMainCameraOnActivationAndPutsItBack) {
     Make(json::parse(R"({"name": "GM", "components": [{"type": "GameManager"}]})"));
-    GameObject* cam = Make(json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
+    GameObject* cam =
+        Make(json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
     engine.StepFrames(1);
     Make(json::parse(R"({"name": "Boom", "components": [{"type": "CameraShake", "shakeAmount": 0.5}]})"));
     engine.StepFrames(3);
@@ -275,10 +291,14 @@ TEST_F(EffectTest, RandomMoveHeadsForTheLocalPlayerAndPaintsTheTilesItTouches) {
 
 TEST(UtilTest, AngleOfADirectionLiesInZeroTo360) {
     Util util;
-    struct Case { Vector2 dir; float angle; } cases[] = {
+    struct Case {
+        Vector2 dir;
+        float angle;
+    } cases[] = {
         {{1, 0}, 0}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{1, -1}, 315}, {{-1, 1}, 135},
     };
-    for (const Case& c : cases) EXPECT_NEAR(util.GetAngleFromDirection(c.dir), c.angle, 1e-3) << c.dir.x << "," << c.dir.y;
+    for (const Case& c : cases)
+        EXPECT_NEAR(util.GetAngleFromDirection(c.dir), c.angle, 1e-3) << c.dir.x << "," << c.dir.y;
     EXPECT_LT(util.GetAngleFromDirection({1, -1e-9f}), 360.0f);
 }
 

@@ -27,11 +27,18 @@ struct NetworkEffectsTest : ::testing::Test {
         RegisterSceneServices();
         for (int i = 0; i < 2; ++i) {
             Engine& e = cluster.engine(i);
-            e.templates().Add("Cam", json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
-            e.templates().Add("Bolt", json::parse(R"({"name": "Bolt", "components": [{"type": "Rigidbody2D"}, {"type": "DirectMove", "speed": 0}]})"));
+            e.templates().Add(
+                "Cam",
+                json::parse(R"({"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera"}]})"));
+            e.templates().Add(
+                "Bolt",
+                json::parse(
+                    R"({"name": "Bolt", "components": [{"type": "Rigidbody2D"}, {"type": "DirectMove", "speed": 0}]})"));
             e.templates().Add("Swell", json::parse(R"({"name": "Swell", "components": [{"type": "SpriteRenderer"},
                 {"type": "LocalScaleUpAndDown"}], "children": [{"name": "Ring"}]})"));
-            e.templates().Add("Burst", json::parse(R"({"name": "Burst", "components": [{"type": "ScaleDown", "effectPrefab": "Ash"}]})"));
+            e.templates().Add(
+                "Burst",
+                json::parse(R"({"name": "Burst", "components": [{"type": "ScaleDown", "effectPrefab": "Ash"}]})"));
             e.templates().Add("Ash", json::parse(R"({"name": "Ash"})"));
             e.Run([&] { e.Instantiate("Cam"); });
         }
@@ -54,7 +61,10 @@ struct NetworkEffectsTest : ::testing::Test {
 
 TEST_F(NetworkEffectsTest, DirectMoveIsRemovedEverywhereOnceItsOwnerSeesItOffScreen) {
     // The view spans x -8..8 and y -5..5: on screen is x -12..12 and y -7.5..96.
-    struct Case { Vector3 at; bool kept; } cases[] = {
+    struct Case {
+        Vector3 at;
+        bool kept;
+    } cases[] = {
         {{-11.9f, 0, 0}, true}, {{-12.1f, 0, 0}, false}, {{11.9f, 0, 0}, true}, {{12.1f, 0, 0}, false},
         {{0, 95.9f, 0}, true},  {{0, 96.2f, 0}, false},  {{0, -7.4f, 0}, true}, {{0, -7.6f, 0}, false},
     };

@@ -49,7 +49,11 @@ struct TextsTest : ::testing::Test {
 };
 
 TEST_F(TextsTest, LabelsShowTheTranslationForTheDeviceLanguage) {
-    struct Case { const char* device; json fields; const char* shown; } cases[] = {
+    struct Case {
+        const char* device;
+        json fields;
+        const char* shown;
+    } cases[] = {
         {"ko", {{"eng", "Start"}, {"jpn", "スタート"}}, "시작"},
         {"en", {{"eng", "Start"}, {"jpn", "スタート"}}, "Start"},
         {"fr", {{"eng", "Start"}}, "Start"},

@@ -100,7 +100,7 @@ TEST_F(ClusterTest, EveryClientBuildsItsCopyFromItsOwnTemplateList) {
 TEST_F(ClusterTest, LookupIsExactAndCopiesComeBackInactive) {
     MyNetworkPool* pool = pools[0];
     cluster.engine(0).Run([&] {
-        EXPECT_EQ(pool->Instantiate("box", {}, {}), nullptr);  // case-sensitive
+        EXPECT_EQ(pool->Instantiate("box", {}, {}), nullptr);    // case-sensitive
         EXPECT_EQ(pool->Instantiate("Crate", {}, {}), nullptr);  // listed, but no such template
         GameObject* g = pool->Instantiate("Box", {1, 2, 0}, {0, 0, 30});
         ASSERT_NE(g, nullptr);
@@ -137,9 +137,9 @@ TEST_F(ClusterTest, DestroyNetworkObjectRemovesEveryCopyAfterItsDelay) {
 TEST_F(ClusterTest, ObjectDisableOnANonOwnerRunsItsEventButWaitsForTheOwnersDestroy) {
     // The non-owners' copies time out well before the owner's.
     for (int i = 0; i < kClients; ++i)
-        cluster.engine(i).templates().Add("Timed", Template("Timed", R"({"type": "ObjectDisable", "delay": )" +
-                                                                          std::string(i == 0 ? "1.0" : "0.2") +
-                                                                          R"(, "disableEvent": [{"target": "@", "method": "Mark"}]})"));
+        cluster.engine(i).templates().Add(
+            "Timed", Template("Timed", R"({"type": "ObjectDisable", "delay": )" + std::string(i == 0 ? "1.0" : "0.2") +
+                                           R"(, "disableEvent": [{"target": "@", "method": "Mark"}]})"));
     uint32_t view = Create(0, "Timed");
     ASSERT_TRUE(cluster.StepUntil([&] { return EveryClientHas(view); }));
     cluster.StepSeconds(0.5);

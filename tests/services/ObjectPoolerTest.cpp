@@ -38,7 +38,8 @@ struct ObjectPoolerTest : ::testing::Test {
     }
     ObjectPooler* MakePooler(const std::string& poolsJson) {
         engine.templates().Add("Pooler", json::parse(R"({"name": "Pooler", "components": [
-            {"type": "ObjectPooler", "pools": )" + poolsJson + "}]}"));
+            {"type": "ObjectPooler", "pools": )" + poolsJson +
+                                                     "}]}"));
         GameObject* g = engine.Instantiate("Pooler");
         return g ? g->GetComponent<ObjectPooler>() : nullptr;
     }
@@ -98,7 +99,10 @@ TEST_F(ObjectPoolerTest, PositionSpawnDropsDepthAndDirectionSpawnKeepsIt) {
 TEST_F(ObjectPoolerTest, DirectionSpawnFacesTheDirectionAboutTheDepthAxis) {
     ObjectPooler* pooler = SparkPooler(1);
     GameObject* copy = pooler->PoolContents("Spark")[0];
-    struct Case { Vector2 dir; float angle; } cases[] = {
+    struct Case {
+        Vector2 dir;
+        float angle;
+    } cases[] = {
         {{1, 0}, 0}, {{0, 1}, 90}, {{-1, 0}, 180}, {{0, -1}, 270}, {{1, 1}, 45}, {{-1, -1}, 225}, {{1, -1}, 315},
     };
     for (const Case& c : cases) {
@@ -117,7 +121,7 @@ TEST_F(ObjectPoolerTest, OnePoolIsMadePerFrameAndAnUnmadeTagSpawnsNothing) {
     EXPECT_TRUE(pooler->hasDictionary());
     EXPECT_NE(pooler->GetSpawnFromPool("A", {}), nullptr);
     EXPECT_EQ(pooler->GetSpawnFromPool("C", {}), nullptr);  // the third pool, during the first frame
-    pooler->SpawnFromPool("C", {1, 1, 0});                    // does nothing
+    pooler->SpawnFromPool("C", {1, 1, 0});                  // does nothing
     EXPECT_EQ(pooler->transform().childCount(), 2);
     engine.Step(Engine::kHeadlessFrame);
     EXPECT_TRUE(pooler->HasPool("B"));
@@ -207,9 +211,9 @@ TEST(GamePoolsTest, TheShippedPoolerFillsAPoolForEveryTagTheGameSpawns) {
     ASSERT_NE(g, nullptr);
     ObjectPooler* pooler = g->GetComponent<ObjectPooler>();
     engine.StepFrames(int(pooler->pools.size()));
-    for (const char* tag : {"SummonEffect", "EnemyHit", "GoblinDisappear", "AppearBox", "Teleport", "Sparkle",
-                            "PlayerDamage", "Heal", "Shield", "PigJump", "NoteDisappear", "GetStar", "BoxDestroy",
-                            "BoxDamage", "Fog", "FogTrans", "Bomb"}) {
+    for (const char* tag :
+         {"SummonEffect", "EnemyHit", "GoblinDisappear", "AppearBox", "Teleport", "Sparkle", "PlayerDamage", "Heal",
+          "Shield", "PigJump", "NoteDisappear", "GetStar", "BoxDestroy", "BoxDamage", "Fog", "FogTrans", "Bomb"}) {
         auto copies = pooler->PoolContents(tag);
         EXPECT_GE(copies.size(), 6u) << tag;
         for (GameObject* c : copies) {

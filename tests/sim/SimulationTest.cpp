@@ -105,8 +105,8 @@ TEST(Simulation, PrintsOneJsonLineWithEveryClient) {
     EXPECT_EQ(j["stage"], "Level1");
     ASSERT_EQ(j["clients"].size(), 1u);
     EXPECT_EQ(j["via"], "direct");
-    for (const char* key : {"team", "kind", "outcome", "tiles", "damage", "coins", "messages_sent",
-                            "messages_received", "bytes_sent", "bytes_received", "boxes", "pickups"})
+    for (const char* key : {"team", "kind", "outcome", "tiles", "damage", "coins", "messages_sent", "messages_received",
+                            "bytes_sent", "bytes_received", "boxes", "pickups"})
         EXPECT_TRUE(j["clients"][0].contains(key)) << key;
     // Alone in single play: team 1, and a stage without enemies yet is not decided.
     EXPECT_EQ(j["clients"][0]["team"], 1);
@@ -124,8 +124,8 @@ TEST(Simulation, RefusesBadSettings) {
     badServer.server = "localhost";
     SimOptions badStage = Versus(2, 1, 1);
     badStage.stage = "Level99";
-    for (const Case& c : {Case{"no players", none}, Case{"seven players", seven}, Case{"server without port", badServer},
-                          Case{"unknown stage", badStage}}) {
+    for (const Case& c : {Case{"no players", none}, Case{"seven players", seven},
+                          Case{"server without port", badServer}, Case{"unknown stage", badStage}}) {
         SimResult r = RunSimulation(c.options);
         EXPECT_FALSE(r.error.empty()) << c.what;
         EXPECT_NE(r.ToJson().find("\"error\""), std::string::npos) << c.what;

@@ -34,9 +34,7 @@
 namespace kelvane {
 namespace {
 
-void RegisterContent() {
-    RegisterAllComponents();
-}
+void RegisterContent() { RegisterAllComponents(); }
 
 struct StageEngine {
     std::filesystem::path save;
@@ -44,8 +42,8 @@ struct StageEngine {
     explicit StageEngine(const std::string& scene) {
         RegisterContent();
         static int counter = 0;
-        save = std::filesystem::temp_directory_path() / ("kelvane-stage-" + std::to_string(::getpid()) + "-" +
-                                                         std::to_string(counter++));
+        save = std::filesystem::temp_directory_path() /
+               ("kelvane-stage-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         EngineOptions o;
         o.saveDir = save.string();
         engine = std::make_unique<Engine>(o);
@@ -150,7 +148,8 @@ TEST(CharacterTemplates, EachKindHasItsRigChildrenAndBars) {
     StageEngine s("Level1");
     Engine& e = *s.engine;
     Engine::Scope scope(e);
-    const char* kinds[] = {"Knight", "Mage", "Archer", "Cleric", "BombMan", "Poet", "Summoner", "Weather", "Berserker", "Monk"};
+    const char* kinds[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
+                           "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE(kinds[k]);
         GameObject* g = e.Instantiate(kinds[k], {}, {}, false);

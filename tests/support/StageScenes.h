@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TestPaths.h"
 // A throw-away data folder with the game's scene list (empty scenes), so tests can make the start
 // scene, the lobby, the tutorial or a stage the active scene. With engine data it also holds the
 // game's physics layers and animation controllers.
@@ -18,8 +19,9 @@ public:
                ("kelvane-stages-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         fs::create_directories(dir_ / "scenes");
         if (withEngineData) {
-            fs::copy_file(fs::path(KELVANE_DATA_DIR) / "layers.json", dir_ / "layers.json");
-            fs::copy(fs::path(KELVANE_DATA_DIR) / "animation", dir_ / "animation", fs::copy_options::recursive);
+            fs::copy_file(fs::path(::kelvane::testing::DataDir()) / "layers.json", dir_ / "layers.json");
+            fs::copy(fs::path(::kelvane::testing::DataDir()) / "animation", dir_ / "animation",
+                     fs::copy_options::recursive);
         }
         std::string list = "[\"Start\",\"SelectCharacter\",\"Tutorial\"";
         Write("Start");

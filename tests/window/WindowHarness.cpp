@@ -1,4 +1,5 @@
 #include "window/WindowHarness.h"
+#include "support/TestPaths.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,8 @@ void Image24::At(int x, int y, int& r, int& g, int& b) const {
 
 size_t Image24::DistinctColours() const {
     std::set<int> seen;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) seen.insert((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 | (rgb[i + 2] >> 4));
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        seen.insert((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 | (rgb[i + 2] >> 4));
     return seen.size();
 }
 
@@ -73,7 +75,9 @@ nlohmann::json LoadJson(const std::filesystem::path& path) {
     return nlohmann::json::parse(ss.str(), nullptr, false);
 }
 
-std::filesystem::path WindowRun::Binary() { return std::filesystem::path(KELVANE_BINARY_DIR) / "src/app/kelvane"; }
+std::filesystem::path WindowRun::Binary() {
+    return std::filesystem::path(::kelvane::testing::BinaryDir()) / "src/app/kelvane";
+}
 
 std::string WindowRun::SkipReason() {
     std::error_code ec;
@@ -96,8 +100,8 @@ WindowRun::~WindowRun() {
 int WindowRun::Run(const std::vector<std::string>& args, int timeoutSeconds, const std::string& env) {
     // The sound device of a test machine is the dummy one unless the test says otherwise; system
     // libraries loaded by the window leak at exit, which is not ours to report.
-    std::string cmd = "cd " + Quote(dir_.string()) + " && env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + env +
-                      " timeout -k 5 " + std::to_string(timeoutSeconds) +
+    std::string cmd = "cd " + Quote(dir_.string()) + " && env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
+                      env + " timeout -k 5 " + std::to_string(timeoutSeconds) +
                       " xvfb-run -a -s '-screen 0 1280x800x24' " + Quote(Binary().string()) + " --data-dir " +
                       Quote((dir_ / "save").string());
     for (const std::string& a : args) cmd += " " + Quote(a);

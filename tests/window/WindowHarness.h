@@ -18,7 +18,8 @@ struct Image24 {
     // Distinct colours (quantised to 4 bits per channel) in the whole picture.
     size_t DistinctColours() const;
     // Pixels of a rectangle for which pred(r, g, b) holds.
-    template <class Pred> int Count(int x0, int y0, int x1, int y1, Pred pred) const {
+    template <class Pred>
+    int Count(int x0, int y0, int x1, int y1, Pred pred) const {
         int n = 0;
         for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
             for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {

@@ -1,6 +1,7 @@
 // The game window, run for real under a virtual display: what each screenshot shows, the input
 // path from window events to the UI, sound fallback and autoplay. Pictures are checked for the
 // colours that must be in given places, never against stored images.
+#include "support/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,9 +85,9 @@ protected:
         Write(content / "materials.json", R"({"Red": [1.0, 0.3, 0.3, 1], "Blue": [0.3, 0.45, 1.0, 1]})");
         Write(content / "scenes/build.json", R"(["TestStage"])");
         Write(content / "scenes/TestStage.json", kStage);
-        code_ = run_->Run({"--content-dir", content.string(), "--frames", "40", "--fixed-step", "--screenshot", "shot.bmp",
-                           "--report", "report.json", "--event", "5:click:120:680", "--event", "8:click:640:700",
-                           "--event", "12:text:한글", "--event", "13:text:abc"});
+        code_ = run_->Run({"--content-dir", content.string(), "--frames", "40", "--fixed-step", "--screenshot",
+                           "shot.bmp", "--report", "report.json", "--event", "5:click:120:680", "--event",
+                           "8:click:640:700", "--event", "12:text:한글", "--event", "13:text:abc"});
         image_ = new Image24(LoadBmp(run_->dir() / "shot.bmp"));
         report_ = new nlohmann::json(LoadJson(run_->dir() / "report.json"));
     }
@@ -214,12 +215,12 @@ TEST_F(WindowTest, WithoutASoundDeviceTheGameRunsSilently) {
 }
 
 TEST_F(WindowTest, OpensAtTheFirstSceneOfTheBuildListWithItsLoadingBar) {
-    std::ifstream build(fs::path(KELVANE_DATA_DIR) / "scenes/build.json");
+    std::ifstream build(fs::path(::kelvane::testing::DataDir()) / "scenes/build.json");
     nlohmann::json list = nlohmann::json::parse(build, nullptr, false);
     ASSERT_TRUE(list.is_array());
     std::string first;
     for (const auto& name : list)
-        if (fs::exists(fs::path(KELVANE_DATA_DIR) / "scenes" / (name.get<std::string>() + ".json"))) {
+        if (fs::exists(fs::path(::kelvane::testing::DataDir()) / "scenes" / (name.get<std::string>() + ".json"))) {
             first = name.get<std::string>();
             break;
         }
@@ -275,7 +276,8 @@ TEST_F(WindowTest, AutoplayPlaysAMatchToTheEnd) {
     ASSERT_TRUE(report.is_object()) << run.output().substr(0, 4000);
     EXPECT_EQ(code, 0) << run.output().substr(0, 4000);
     EXPECT_EQ(report["autoplay"]["matches"], 1) << report.dump().substr(0, 2000);
-    EXPECT_EQ(report["scene"], "SelectCharacter") << report.dump().substr(0, 2000);  // back in the lobby with the result
+    EXPECT_EQ(report["scene"], "SelectCharacter")
+        << report.dump().substr(0, 2000);  // back in the lobby with the result
 }
 
 // The default plan of two matches: the first alone, the second with an extra client that came

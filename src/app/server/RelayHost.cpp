@@ -18,9 +18,7 @@ bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::
     config.port = port;
     if (!dataDir.empty()) config.identityFile = (std::filesystem::path(dataDir) / "relay_identities.db").string();
     relay_ = std::make_unique<server::RelayServer>(std::move(config));
-    relay_->Service().log = [](std::string_view line) {
-        LogInfo("event=relay message=" + Quoted(std::string(line)));
-    };
+    relay_->Service().log = [](std::string_view line) { LogInfo("event=relay message=" + Quoted(std::string(line))); };
     if (!relay_->Start()) {
         error_ = "cannot bind the relay to " + bindAddress + ":" + std::to_string(port);
         relay_.reset();

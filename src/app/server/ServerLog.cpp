@@ -11,8 +11,7 @@ namespace {
 std::mutex gLogLock;
 }
 
-std::string Quoted(const std::string& text)
-{
+std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (static_cast<unsigned char>(c) < 0x20) continue;
@@ -22,8 +21,7 @@ std::string Quoted(const std::string& text)
     return out + "\"";
 }
 
-void LogLine(const char* level, const std::string& fields)
-{
+void LogLine(const char* level, const std::string& fields) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);

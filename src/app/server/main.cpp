@@ -30,8 +30,7 @@ std::atomic<bool> gStop{false};
 
 void OnSignal(int) { gStop.store(true); }
 
-void InstallSignals()
-{
+void InstallSignals() {
     struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
@@ -46,8 +45,7 @@ struct Config {
     std::string chatAppId, chatAppVersion;
 };
 
-bool PrepareDataDir(const std::string& dir)
-{
+bool PrepareDataDir(const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
@@ -61,8 +59,7 @@ bool PrepareDataDir(const std::string& dir)
     return true;
 }
 
-int Run(const Config& cfg)
-{
+int Run(const Config& cfg) {
     using namespace kelvane;
     using app::LogError;
     using app::LogInfo;
@@ -142,14 +139,19 @@ int Run(const Config& cfg)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Config cfg;
     CLI::App cli{"Kelvane online services: room relay, chat and ranking database"};
     cli.set_config("--config", "", "Read options from a file of `key = value` lines");
-    cli.add_option("--port", cfg.relayPort, "UDP port of the room relay (0 picks one)")->required()->check(CLI::Range(0, 65535));
-    cli.add_option("--chat-port", cfg.chatPort, "UDP port of the chat service (0 picks one)")->required()->check(CLI::Range(0, 65535));
-    cli.add_option("--http-port", cfg.httpPort, "TCP port of the ranking database (0 picks one)")->required()->check(CLI::Range(0, 65535));
+    cli.add_option("--port", cfg.relayPort, "UDP port of the room relay (0 picks one)")
+        ->required()
+        ->check(CLI::Range(0, 65535));
+    cli.add_option("--chat-port", cfg.chatPort, "UDP port of the chat service (0 picks one)")
+        ->required()
+        ->check(CLI::Range(0, 65535));
+    cli.add_option("--http-port", cfg.httpPort, "TCP port of the ranking database (0 picks one)")
+        ->required()
+        ->check(CLI::Range(0, 65535));
     cli.add_option("--data-dir", cfg.dataDir, "Folder of the server's databases")->required();
     auto* cert = cli.add_option("--tls-cert", cfg.tlsCert, "PEM certificate for HTTPS")->check(CLI::ExistingFile);
     auto* key = cli.add_option("--tls-key", cfg.tlsKey, "PEM private key for HTTPS")->check(CLI::ExistingFile);

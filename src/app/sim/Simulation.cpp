@@ -45,12 +45,12 @@ namespace kelvane::sim {
 namespace {
 
 constexpr float kFrame = Engine::kHeadlessFrame;
-constexpr double kSetupSeconds = 20;  // simulated (or real, over ENet) time allowed for each setup phase
+constexpr double kSetupSeconds = 20;           // simulated (or real, over ENet) time allowed for each setup phase
 constexpr double kLobbySecondsPerClient = 15;  // time the lobby path allows per client to get into the stage
-constexpr double kPaySeconds = 15;    // time allowed after --confirm for the lobby to come back and pay
+constexpr double kPaySeconds = 15;             // time allowed after --confirm for the lobby to come back and pay
 constexpr int kStageCount = 13;
-constexpr int kPinnedDay = 1;         // the profiles' day of the month, whatever the calendar says
-constexpr int kObserveEvery = 15;     // frames between two looks for boxes and pickups (they last seconds)
+constexpr int kPinnedDay = 1;      // the profiles' day of the month, whatever the calendar says
+constexpr int kObserveEvery = 15;  // frames between two looks for boxes and pickups (they last seconds)
 const char* const kPickupTags[] = {"Star", "AllGround", "DoubleGroundCount", "Meat"};
 const char* const kKindNames[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
                                   "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
@@ -132,8 +132,8 @@ struct Simulation::Impl {
     bool viaLobby = false;
     long frame = 0;
     DamageLedger ledger;
-    double now = 0;            // simulated seconds since the first step
-    double stageStart = -1;    // simulated time at which every client had the stage
+    double now = 0;          // simulated seconds since the first step
+    double stageStart = -1;  // simulated time at which every client had the stage
     std::chrono::steady_clock::time_point wallStart;
     std::chrono::steady_clock::time_point loopStart;
     bool finished = false;
@@ -270,17 +270,13 @@ struct Simulation::Impl {
     }
 };
 
-Simulation::Simulation(SimOptions options) : impl_(std::make_unique<Impl>()) {
-    impl_->options = std::move(options);
-}
+Simulation::Simulation(SimOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
 
 Simulation::~Simulation() = default;
 
 const SimResult& Simulation::result() const { return impl_->result; }
 
-double Simulation::simulatedSeconds() const {
-    return impl_->stageStart < 0 ? 0 : impl_->now - impl_->stageStart;
-}
+double Simulation::simulatedSeconds() const { return impl_->stageStart < 0 ? 0 : impl_->now - impl_->stageStart; }
 
 bool Simulation::Setup() {
     Impl& s = *impl_;
@@ -295,8 +291,7 @@ bool Simulation::Setup() {
     if (!s.viaLobby) {
         if (o.stage == "random" || o.stage == "lobby")
             s.stage = "Level" + std::to_string(1 + int(Mix(o.seed, 99) % kStageCount));
-        else
-            s.stage = o.stage;
+        else s.stage = o.stage;
         s.result.stage = s.stage;
     }
 
@@ -448,8 +443,8 @@ bool Simulation::Impl::SetupDirect() {
 
     // Into one room, in client order, so member order is client order.
     for (int k = 0; k < o.players; ++k) {
-        std::string user = hub ? "bot" + std::to_string(k)
-                               : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
+        std::string user =
+            hub ? "bot" + std::to_string(k) : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
         if (!clients[size_t(k)].engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
             return Fail("cannot connect client " + std::to_string(k));
     }
@@ -530,8 +525,7 @@ const SimResult& Simulation::Finish() {
     Impl& s = *impl_;
     if (s.finished) return s.result;
     s.finished = true;
-    s.result.totalWallSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - s.loopStart).count();
+    s.result.totalWallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.loopStart).count();
     s.result.seconds = simulatedSeconds();
     for (SimClient& c : s.clients) {
         Engine& e = *c.engine;

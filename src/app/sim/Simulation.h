@@ -27,11 +27,11 @@ namespace kelvane::sim {
 
 struct SimOptions {
     int players = 2;
-    bool versus = true;           // false: every character on one side against the stage's enemies
+    bool versus = true;  // false: every character on one side against the stage's enemies
     // "lobby": the lobby picks (the default); "Level1".."Level13" or "random" (drawn from the
     // seed): set up directly.
     std::string stage = "lobby";
-    double seconds = 120;         // simulated match time after the stage has loaded
+    double seconds = 120;  // simulated match time after the stage has loaded
     uint64_t seed = 1;
     std::string server;           // "HOST:PORT": play over ENet against kelvane-server
     std::string dataDir;          // profiles go to <dataDir>/client-K/; empty: a temporary folder
@@ -56,12 +56,12 @@ struct ClientResult {
     int skills = 0;                // charged skills the character accepted
     int damage = 0;                // health this client's hits took from opposing characters
     int damageTaken = 0;
-    int coins = 0;                 // coins earned during the match
+    int coins = 0;  // coins earned during the match
     bool alive = false;
     float hp = 0;
-    int boxes = 0;                 // distinct network objects with a Box component this client saw
-    int pickups = 0;               // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw
-    int characters = 0;            // characters in this client's match at the end (every member's, when in step)
+    int boxes = 0;       // distinct network objects with a Box component this client saw
+    int pickups = 0;     // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw
+    int characters = 0;  // characters in this client's match at the end (every member's, when in step)
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
@@ -70,10 +70,10 @@ struct ClientResult {
 
 struct SimResult {
     std::string stage;
-    double seconds = 0;        // simulated seconds of the match (from the stage load)
-    std::string via;           // "lobby" or "direct": how the match was set up
+    double seconds = 0;  // simulated seconds of the match (from the stage load)
+    std::string via;     // "lobby" or "direct": how the match was set up
     std::vector<ClientResult> clients;
-    std::string error;         // set when the match could not be set up
+    std::string error;              // set when the match could not be set up
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 

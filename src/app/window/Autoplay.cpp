@@ -179,7 +179,8 @@ void Autoplay::DirectStart() {
     }
     if (directRequested_) return;
     const bool versus = !extras_.empty();
-    c.SetLocalPlayerProperties({{"team", int32_t(0)}, {"vs", int32_t(versus ? 1 : 0)}, {"nickName", std::string("Player")}});
+    c.SetLocalPlayerProperties(
+        {{"team", int32_t(0)}, {"vs", int32_t(versus ? 1 : 0)}, {"nickName", std::string("Player")}});
     if (SceneFileExists(engine_, options_.stage)) {
         c.LoadScene(options_.stage);
         state_ = "loading " + options_.stage;
@@ -211,7 +212,8 @@ void Autoplay::PlayStage() {
             for (const char* k : {"W", "A", "S", "D"}) in.FeedKeyUp(k);
             Random& r = engine_.random();
             int dir = int(r.Range(0, 8));
-            const char* keys[8][2] = {{"W", ""}, {"S", ""}, {"A", ""}, {"D", ""}, {"W", "A"}, {"W", "D"}, {"S", "A"}, {"S", "D"}};
+            const char* keys[8][2] = {{"W", ""},  {"S", ""},  {"A", ""},  {"D", ""},
+                                      {"W", "A"}, {"W", "D"}, {"S", "A"}, {"S", "D"}};
             for (const char* k : keys[dir])
                 if (*k) in.FeedKeyDown(k);
             InputMapper::PressHudButton(engine_, "Attack");

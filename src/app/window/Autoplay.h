@@ -22,7 +22,7 @@
 namespace kelvane {
 class Engine;
 class LobbyPilot;
-}
+}  // namespace kelvane
 
 namespace kelvane::window {
 
@@ -30,9 +30,9 @@ class EmbeddedServices;
 
 struct AutoplayOptions {
     int matches = 1;
-    int extraPlayers = 0;  // extra clients in every match (players - 1)
+    int extraPlayers = 0;          // extra clients in every match (players - 1)
     std::string stage = "Level1";  // without a start scene: the stage started directly
-    std::string saveRoot;  // folders of the extra clients go below it
+    std::string saveRoot;          // folders of the extra clients go below it
     uint64_t seed = 1;
     bool playInStage = true;  // false: only start the stage (benchmarks drive it with bots)
 };

@@ -152,8 +152,7 @@ bool ParseScriptedEvent(const std::string& text, ScriptedEvent& out) {
             out.value = rest;
             return !rest.empty() && rest.size() < 32;
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return false;
 }
 
@@ -180,7 +179,8 @@ int RunGameWindow(const WindowOptions& opt) {
         return 1;
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (opt.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_Window* window = SDL_CreateWindow("Kelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
+    SDL_Window* window =
+        SDL_CreateWindow("Kelvane", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, flags);
     if (!window) {
         std::fprintf(stderr, "kelvane: cannot open the window: %s\n", SDL_GetError());
         TTF_Quit();
@@ -256,7 +256,8 @@ int RunGameWindow(const WindowOptions& opt) {
         std::unique_ptr<Autoplay> bot;
         bool started = false;
         if (autoplay && opt.scene.empty() &&
-            !std::filesystem::exists(engine.dataDir() + "/scenes/" + engine.scenes().NameOfBuildIndex(0) + ".json", ec)) {
+            !std::filesystem::exists(engine.dataDir() + "/scenes/" + engine.scenes().NameOfBuildIndex(0) + ".json",
+                                     ec)) {
             started = true;  // the bot starts a stage through the room
         } else {
             started = StartFirstScene(engine, opt.scene);
@@ -319,7 +320,8 @@ int RunGameWindow(const WindowOptions& opt) {
                     fullscreen = req->fullScreen;
                     SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
                 }
-                if (!fullscreen && req->width > 0 && req->height > 0) SDL_SetWindowSize(window, req->width, req->height);
+                if (!fullscreen && req->width > 0 && req->height > 0)
+                    SDL_SetWindowSize(window, req->width, req->height);
                 device.ReportScreenSize(kWidth, kHeight, fullscreen);
             }
             for (const std::string& url : device.TakeUrlRequests())
@@ -344,7 +346,8 @@ int RunGameWindow(const WindowOptions& opt) {
                 SDL_FRect r{view.x, view.y, 1280 * view.scale, 800 * view.scale};
                 text.Draw(painter, {{"Kelvane", {1, 0.9f, 0.55f, 1}, true}}, {r.x, r.y + r.h * 0.3f, r.w, r.h * 0.2f},
                           int(64 * view.scale), o);
-                text.Draw(painter, {{started ? "…" : "장면이 아직 없습니다 · No scenes yet", {0.85f, 0.88f, 0.95f, 0.9f}}},
+                text.Draw(painter,
+                          {{started ? "…" : "장면이 아직 없습니다 · No scenes yet", {0.85f, 0.88f, 0.95f, 0.9f}}},
                           {r.x, r.y + r.h * 0.5f, r.w, r.h * 0.1f}, int(26 * view.scale), o);
             }
             if (overlay.visible) {
@@ -357,9 +360,10 @@ int RunGameWindow(const WindowOptions& opt) {
                     overlay.lastSample = seconds;
                 }
                 char line[160];
-                std::snprintf(line, sizeof line, "%.1f ms  ping %s  %.0f B/s", overlay.frameMs,
-                              stats.roundTripTime < 0 ? "-" : (std::to_string(int(stats.roundTripTime * 1000)) + " ms").c_str(),
-                              overlay.bytesPerSecond);
+                std::snprintf(
+                    line, sizeof line, "%.1f ms  ping %s  %.0f B/s", overlay.frameMs,
+                    stats.roundTripTime < 0 ? "-" : (std::to_string(int(stats.roundTripTime * 1000)) + " ms").c_str(),
+                    overlay.bytesPerSecond);
                 painter.FillRoundRect(8, 8, 330, 34, 8, {0, 0, 0, 0.6f});
                 TextLayoutOptions o;
                 o.alignment = 3;
@@ -368,7 +372,8 @@ int RunGameWindow(const WindowOptions& opt) {
             painter.Flush();
             text.EndFrame();
             ++frame;
-            const bool gaveUp = bot && opt.maxSeconds > 0 && !bot->done() && engine.time().unscaledTime >= opt.maxSeconds;
+            const bool gaveUp =
+                bot && opt.maxSeconds > 0 && !bot->done() && engine.time().unscaledTime >= opt.maxSeconds;
             if (gaveUp) exitCode = 3;
             const bool last_frame = (opt.frames > 0 && frame >= opt.frames) ||
                                     (bot && opt.benchFrames == 0 && opt.autoplay && bot->done()) || gaveUp;
@@ -392,12 +397,21 @@ int RunGameWindow(const WindowOptions& opt) {
                                     : nlohmann::json();
                 j["fills"] = nlohmann::json::array();
                 for (const auto& f : ui.filledImages())
-                    j["fills"].push_back({{"object", f.object}, {"amount", f.amount}, {"x", f.rect.x}, {"y", f.rect.y},
-                                          {"w", f.rect.w}, {"h", f.rect.h}});
+                    j["fills"].push_back({{"object", f.object},
+                                          {"amount", f.amount},
+                                          {"x", f.rect.x},
+                                          {"y", f.rect.y},
+                                          {"w", f.rect.w},
+                                          {"h", f.rect.h}});
                 j["texts"] = nlohmann::json::array();
                 for (const DrawnText& d : text.drawn())
-                    j["texts"].push_back({{"text", d.text}, {"x", d.rect.x}, {"y", d.rect.y}, {"w", d.rect.w}, {"h", d.rect.h},
-                                          {"color", {d.color.r, d.color.g, d.color.b, d.color.a}}, {"px", d.pixelSize}});
+                    j["texts"].push_back({{"text", d.text},
+                                          {"x", d.rect.x},
+                                          {"y", d.rect.y},
+                                          {"w", d.rect.w},
+                                          {"h", d.rect.h},
+                                          {"color", {d.color.r, d.color.g, d.color.b, d.color.a}},
+                                          {"px", d.pixelSize}});
                 std::ofstream(opt.report) << j.dump(1) << "\n";
             }
             const uint64_t present0 = SDL_GetPerformanceCounter();

@@ -9,24 +9,24 @@
 namespace kelvane::window {
 
 struct WindowOptions {
-    std::string server;           // "HOST:PORT": play online; empty: embedded services
-    int chatPort = 0;             // chat port of the server; 0: PORT + 1
-    std::string saveDir;          // the save folder; empty: the user's data folder
-    std::string contentDir;       // templates/ and scenes/; empty: the built-in data folder
-    std::string language;         // ko, en, ja, vi; empty: from the locale
-    std::string scene;            // start at this scene instead of the start scene
+    std::string server;      // "HOST:PORT": play online; empty: embedded services
+    int chatPort = 0;        // chat port of the server; 0: PORT + 1
+    std::string saveDir;     // the save folder; empty: the user's data folder
+    std::string contentDir;  // templates/ and scenes/; empty: the built-in data folder
+    std::string language;    // ko, en, ja, vi; empty: from the locale
+    std::string scene;       // start at this scene instead of the start scene
     bool fullscreen = false;
     bool autoplay = false;
     int matches = 1;
-    int frames = 0;               // stop after this many frames (0: run until closed)
-    std::string screenshot;       // PNG (or .bmp) of the last frame
-    std::string report;           // JSON of what the last frame drew
+    int frames = 0;          // stop after this many frames (0: run until closed)
+    std::string screenshot;  // PNG (or .bmp) of the last frame
+    std::string report;      // JSON of what the last frame drew
     uint64_t seed = 1;
-    bool fixedStep = false;       // advance the game 1/60 s per frame whatever the wall clock
+    bool fixedStep = false;  // advance the game 1/60 s per frame whatever the wall clock
     bool vsync = true;
-    int benchFrames = 0;          // frames measured for the frame-time report (JSON on stdout)
-    double maxSeconds = 0;        // with autoplay: give up after this much game time (exit code 3)
-    int players = 1;              // with autoplay: local bot clients in the room, the window's included
+    int benchFrames = 0;    // frames measured for the frame-time report (JSON on stdout)
+    double maxSeconds = 0;  // with autoplay: give up after this much game time (exit code 3)
+    int players = 1;        // with autoplay: local bot clients in the room, the window's included
     // Scripted window events, "FRAME:click:X:Y", "FRAME:key:NAME" or "FRAME:text:UTF8" (window
     // pixels): pushed into the window's event queue at the start of that frame, so they take the
     // same path as a person's input.

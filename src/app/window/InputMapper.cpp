@@ -78,9 +78,7 @@ bool InputMapper::AlertPress(Engine& engine, float refX, float refY) {
 void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& view, WindowActions& actions) {
     Input& input = engine.Get<Input>();
     switch (ev.type) {
-        case SDL_QUIT:
-            actions.quit = true;
-            break;
+        case SDL_QUIT: actions.quit = true; break;
         case SDL_WINDOWEVENT:
             if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
             break;
@@ -104,7 +102,8 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            Vector2 p = view.ToReference(ev.tfinger.x * float(view.windowWidth), ev.tfinger.y * float(view.windowHeight));
+            Vector2 p =
+                view.ToReference(ev.tfinger.x * float(view.windowWidth), ev.tfinger.y * float(view.windowHeight));
             int id = PointerForFinger(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
             if (id < 0) break;
             if (ev.type == SDL_FINGERDOWN) {
@@ -137,7 +136,8 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
             if (name.empty()) break;
             input.FeedKeyDown(name);
             std::string action = HudActionForKey(name);
-            if (!action.empty() && !ev.key.repeat && !engine.Get<UiSystem>().focusedField()) PressHudButton(engine, action);
+            if (!action.empty() && !ev.key.repeat && !engine.Get<UiSystem>().focusedField())
+                PressHudButton(engine, action);
             break;
         }
         case SDL_KEYUP: {
@@ -145,11 +145,8 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
             if (!name.empty()) input.FeedKeyUp(name);
             break;
         }
-        case SDL_TEXTINPUT:
-            input.FeedText(ev.text.text);
-            break;
-        default:
-            break;
+        case SDL_TEXTINPUT: input.FeedText(ev.text.text); break;
+        default: break;
     }
 }
 

@@ -198,7 +198,9 @@ void EllipseOutline(float rx, float ry, int segments, std::vector<P2>& out, P2 c
 void RoundRectOutline(float w, float h, float radius, int cornerSegments, std::vector<P2>& out, P2 c) {
     radius = std::max(0.0f, std::min({radius, w / 2, h / 2}));
     if (radius < 1e-4f || cornerSegments < 1) {
-        out.insert(out.end(), {{c.x + w / 2, c.y + h / 2}, {c.x - w / 2, c.y + h / 2}, {c.x - w / 2, c.y - h / 2},
+        out.insert(out.end(), {{c.x + w / 2, c.y + h / 2},
+                               {c.x - w / 2, c.y + h / 2},
+                               {c.x - w / 2, c.y - h / 2},
                                {c.x + w / 2, c.y - h / 2}});
         return;
     }

@@ -39,7 +39,8 @@ Renderer::Renderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text
 
 P2 Renderer::WorldToWindow(Vector2 w) const {
     const float viewWidth = viewHeight_ * (kRefWidth / kRefHeight);
-    Vector2 ref{((w.x - cameraPos_.x) / viewWidth + 0.5f) * kRefWidth, ((w.y - cameraPos_.y) / viewHeight_ + 0.5f) * kRefHeight};
+    Vector2 ref{((w.x - cameraPos_.x) / viewWidth + 0.5f) * kRefWidth,
+                ((w.y - cameraPos_.y) / viewHeight_ + 0.5f) * kRefHeight};
     return view_.ToWindow(ref);
 }
 
@@ -148,7 +149,8 @@ void Renderer::DrawBackground(const Camera* camera, const Viewport& view) {
             P2 a = WorldToWindow({float(cx) * cell, float(cy + 1) * cell});
             P2 b = WorldToWindow({float(cx + 1) * cell, float(cy) * cell});
             float left = std::max(a.x, view.x), top = std::max(a.y, view.y);
-            float right = std::min(b.x, view.x + kRefWidth * view.scale), bottom = std::min(b.y, view.y + kRefHeight * view.scale);
+            float right = std::min(b.x, view.x + kRefWidth * view.scale),
+                  bottom = std::min(b.y, view.y + kRefHeight * view.scale);
             if (right > left && bottom > top) painter_.FillRect(left, top, right - left, bottom - top, light);
         }
 }
@@ -234,7 +236,8 @@ void Renderer::DrawWorldCanvases(Engine& engine, const Viewport& view) {
             P2 y = WorldToWindow(canvas->CanvasToWorld({0, 1}).xy());
             Affine a{o, {x.x - o.x, x.y - o.y}, {y.x - o.x, y.y - o.y}};
             // Skip canvases far outside the window.
-            if (o.x > -400 && o.y > -400 && o.x < float(view.windowWidth) + 400 && o.y < float(view.windowHeight) + 400) {
+            if (o.x > -400 && o.y > -400 && o.x < float(view.windowWidth) + 400 &&
+                o.y < float(view.windowHeight) + 400) {
                 ui_.DrawElements(engine, elements, i, j, a, true);
                 ++stats_.worldCanvases;
             }
@@ -274,8 +277,8 @@ void Renderer::DrawWorld(Engine& engine, const Viewport& view, float time) {
     // A soft vignette keeps the eye on the middle of the stage.
     const float w = kRefWidth * view.scale, h = kRefHeight * view.scale;
     P2 c{view.x + w / 2, view.y + h / 2};
-    P2 rim[8] = {{view.x, view.y},         {c.x, view.y},         {view.x + w, view.y}, {view.x + w, c.y},
-                 {view.x + w, view.y + h}, {c.x, view.y + h},     {view.x, view.y + h}, {view.x, c.y}};
+    P2 rim[8] = {{view.x, view.y},         {c.x, view.y},     {view.x + w, view.y}, {view.x + w, c.y},
+                 {view.x + w, view.y + h}, {c.x, view.y + h}, {view.x, view.y + h}, {view.x, c.y}};
     painter_.FillGradient(c, rim, 8, {0, 0, 0, 0}, {0, 0, 0, 0.22f});
     painter_.Flush();
 }

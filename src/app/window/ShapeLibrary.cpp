@@ -147,8 +147,8 @@ void UnitOutline(const ShapePart& part, float widthPx, float heightPx, float max
                 out.insert(out.end(), {{0.5f, 0.5f}, {-0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}});
                 break;
             }
-            const P2 centers[4] = {{0.5f - rx, 0.5f - ry}, {-0.5f + rx, 0.5f - ry}, {-0.5f + rx, -0.5f + ry},
-                                   {0.5f - rx, -0.5f + ry}};
+            const P2 centers[4] = {
+                {0.5f - rx, 0.5f - ry}, {-0.5f + rx, 0.5f - ry}, {-0.5f + rx, -0.5f + ry}, {0.5f - rx, -0.5f + ry}};
             for (int k = 0; k < 4; ++k)
                 for (int i = 0; i <= seg; ++i) {
                     float a = (float(k) + float(i) / float(seg)) * kPi / 2;
@@ -157,9 +157,7 @@ void UnitOutline(const ShapePart& part, float widthPx, float heightPx, float max
             break;
         }
         case PartKind::Polygon:
-        case PartKind::Spark:
-            out = part.points;
-            break;
+        case PartKind::Spark: out = part.points; break;
     }
 }
 
@@ -215,63 +213,112 @@ ShapeLibrary::ShapeLibrary() {
         s.pulse = 0.06f;
         Add(s);
     }
-    Add({"cross", {Poly({{0.16f, 0.5f}, {-0.16f, 0.5f}, {-0.16f, 0.16f}, {-0.5f, 0.16f}, {-0.5f, -0.16f},
-                         {-0.16f, -0.16f}, {-0.16f, -0.5f}, {0.16f, -0.5f}, {0.16f, -0.16f}, {0.5f, -0.16f},
-                         {0.5f, 0.16f}, {0.16f, 0.16f}})},
-         true, false});
+    Add({"cross",
+         {Poly({{0.16f, 0.5f},
+                {-0.16f, 0.5f},
+                {-0.16f, 0.16f},
+                {-0.5f, 0.16f},
+                {-0.5f, -0.16f},
+                {-0.16f, -0.16f},
+                {-0.16f, -0.5f},
+                {0.16f, -0.5f},
+                {0.16f, -0.16f},
+                {0.5f, -0.16f},
+                {0.5f, 0.16f},
+                {0.16f, 0.16f}})},
+         true,
+         false});
     Add({"cloud",
          {Ell({-0.26f, -0.08f}, {0.46f, 0.5f}, 0.92f), Ell({0.26f, -0.06f}, {0.5f, 0.52f}, 0.92f),
           Ell({0, 0.1f}, {0.6f, 0.66f}), Box({0, -0.2f}, {0.9f, 0.36f}, 0.5f, 0.92f)},
-         false, false});
-    Add({"heart", {Ell({-0.2f, 0.12f}, {0.52f, 0.5f}), Ell({0.2f, 0.12f}, {0.52f, 0.5f}),
-                   Poly({{-0.46f, 0.06f}, {0.46f, 0.06f}, {0, -0.5f}})},
-         false, true});
+         false,
+         false});
+    Add({"heart",
+         {Ell({-0.2f, 0.12f}, {0.52f, 0.5f}), Ell({0.2f, 0.12f}, {0.52f, 0.5f}),
+          Poly({{-0.46f, 0.06f}, {0.46f, 0.06f}, {0, -0.5f}})},
+         false,
+         true});
 
     // Creatures.
     {
-        Shape s{"slime", {Poly({{-0.5f, -0.4f}, {-0.46f, -0.05f}, {-0.32f, 0.26f}, {-0.12f, 0.42f}, {0.12f, 0.42f},
-                                {0.32f, 0.26f}, {0.46f, -0.05f}, {0.5f, -0.4f}, {0, -0.46f}})},
-                true, true};
+        Shape s{"slime",
+                {Poly({{-0.5f, -0.4f},
+                       {-0.46f, -0.05f},
+                       {-0.32f, 0.26f},
+                       {-0.12f, 0.42f},
+                       {0.12f, 0.42f},
+                       {0.32f, 0.26f},
+                       {0.46f, -0.05f},
+                       {0.5f, -0.4f},
+                       {0, -0.46f}})},
+                true,
+                true};
         AddEyes(s, 0.02f, 0.16f, 0.16f);
         Add(s);
     }
     {
         Shape s{"bat",
-                {Poly({{0, 0.12f}, {0.5f, 0.34f}, {0.42f, 0.02f}, {0.3f, -0.12f}, {0.18f, 0.0f}, {0, -0.2f},
-                       {-0.18f, 0.0f}, {-0.3f, -0.12f}, {-0.42f, 0.02f}, {-0.5f, 0.34f}},
+                {Poly({{0, 0.12f},
+                       {0.5f, 0.34f},
+                       {0.42f, 0.02f},
+                       {0.3f, -0.12f},
+                       {0.18f, 0.0f},
+                       {0, -0.2f},
+                       {-0.18f, 0.0f},
+                       {-0.3f, -0.12f},
+                       {-0.42f, 0.02f},
+                       {-0.5f, 0.34f}},
                       0.75f),
-                 Poly({{-0.14f, 0.2f}, {-0.1f, 0.38f}, {-0.02f, 0.24f}, {0.02f, 0.24f}, {0.1f, 0.38f}, {0.14f, 0.2f},
-                       {0.14f, -0.08f}, {-0.14f, -0.08f}})},
-                true, false};
+                 Poly({{-0.14f, 0.2f},
+                       {-0.1f, 0.38f},
+                       {-0.02f, 0.24f},
+                       {0.02f, 0.24f},
+                       {0.1f, 0.38f},
+                       {0.14f, 0.2f},
+                       {0.14f, -0.08f},
+                       {-0.14f, -0.08f}})},
+                true,
+                false};
         AddEyes(s, 0.12f, 0.06f, 0.07f);
         Add(s);
     }
     {
         Shape s{"wolf",
-                {Poly({{-0.4f, -0.05f}, {-0.38f, 0.5f}, {-0.16f, 0.26f}, {0.16f, 0.26f}, {0.38f, 0.5f}, {0.4f, -0.05f},
-                       {0.2f, -0.36f}, {0, -0.46f}, {-0.2f, -0.36f}}),
+                {Poly({{-0.4f, -0.05f},
+                       {-0.38f, 0.5f},
+                       {-0.16f, 0.26f},
+                       {0.16f, 0.26f},
+                       {0.38f, 0.5f},
+                       {0.4f, -0.05f},
+                       {0.2f, -0.36f},
+                       {0, -0.46f},
+                       {-0.2f, -0.36f}}),
                  Ell({0, -0.26f}, {0.34f, 0.24f}, 1.25f), Fixed(Ell({0, -0.18f}, {0.1f, 0.07f}), kPupil)},
-                true, true};
+                true,
+                true};
         AddEyes(s, 0.05f, 0.16f, 0.12f);
         Add(s);
     }
     for (const char* name : {"boar", "pig"}) {
-        Shape s{name,
-                {Ell({-0.3f, 0.3f}, {0.24f, 0.3f}, 0.8f), Ell({0.3f, 0.3f}, {0.24f, 0.3f}, 0.8f),
-                 Ell({0, 0}, {0.92f, 0.82f}), Ell({0, -0.16f}, {0.36f, 0.24f}, 1.2f),
-                 Fixed(Ell({-0.06f, -0.16f}, {0.07f, 0.09f}), kPupil), Fixed(Ell({0.06f, -0.16f}, {0.07f, 0.09f}), kPupil),
-                 Fixed(Poly({{-0.26f, -0.24f}, {-0.2f, -0.42f}, {-0.16f, -0.24f}}), kEyeWhite),
-                 Fixed(Poly({{0.16f, -0.24f}, {0.2f, -0.42f}, {0.26f, -0.24f}}), kEyeWhite)},
-                true, true};
+        Shape s{
+            name,
+            {Ell({-0.3f, 0.3f}, {0.24f, 0.3f}, 0.8f), Ell({0.3f, 0.3f}, {0.24f, 0.3f}, 0.8f),
+             Ell({0, 0}, {0.92f, 0.82f}), Ell({0, -0.16f}, {0.36f, 0.24f}, 1.2f),
+             Fixed(Ell({-0.06f, -0.16f}, {0.07f, 0.09f}), kPupil), Fixed(Ell({0.06f, -0.16f}, {0.07f, 0.09f}), kPupil),
+             Fixed(Poly({{-0.26f, -0.24f}, {-0.2f, -0.42f}, {-0.16f, -0.24f}}), kEyeWhite),
+             Fixed(Poly({{0.16f, -0.24f}, {0.2f, -0.42f}, {0.26f, -0.24f}}), kEyeWhite)},
+            true,
+            true};
         AddEyes(s, 0.1f, 0.18f, 0.09f);
         Add(s);
     }
     {
         Shape s{"goblin",
                 {Poly({{-0.2f, 0.1f}, {-0.5f, 0.3f}, {-0.22f, -0.08f}}, 0.85f),
-                 Poly({{0.2f, 0.1f}, {0.5f, 0.3f}, {0.22f, -0.08f}}, 0.85f), Box({0, -0.32f}, {0.5f, 0.34f}, 0.3f, 0.6f),
-                 Ell({0, 0.06f}, {0.52f, 0.56f})},
-                true, true};
+                 Poly({{0.2f, 0.1f}, {0.5f, 0.3f}, {0.22f, -0.08f}}, 0.85f),
+                 Box({0, -0.32f}, {0.5f, 0.34f}, 0.3f, 0.6f), Ell({0, 0.06f}, {0.52f, 0.56f})},
+                true,
+                true};
         AddEyes(s, 0.1f, 0.11f, 0.11f);
         Add(s);
     }
@@ -279,7 +326,8 @@ ShapeLibrary::ShapeLibrary() {
         Shape s{"caterpillar",
                 {Ell({-0.34f, -0.14f}, {0.3f, 0.3f}, 0.8f), Ell({-0.12f, -0.1f}, {0.32f, 0.32f}, 0.95f),
                  Ell({0.1f, -0.06f}, {0.34f, 0.34f}, 0.8f), Ell({0.3f, 0.06f}, {0.4f, 0.4f})},
-                true, true};
+                true,
+                true};
         AddEyes(s, 0.1f, 0.08f, 0.08f);
         for (auto& p : s.parts)
             if (p.fixedColor) p.offset.x += 0.3f;
@@ -287,9 +335,19 @@ ShapeLibrary::ShapeLibrary() {
     }
     {
         Shape s{"ghost",
-                {Poly({{-0.4f, -0.5f}, {-0.42f, 0.1f}, {-0.3f, 0.38f}, {0, 0.5f}, {0.3f, 0.38f}, {0.42f, 0.1f},
-                       {0.4f, -0.5f}, {0.22f, -0.36f}, {0.08f, -0.5f}, {-0.08f, -0.36f}, {-0.22f, -0.5f}})},
-                true, true};
+                {Poly({{-0.4f, -0.5f},
+                       {-0.42f, 0.1f},
+                       {-0.3f, 0.38f},
+                       {0, 0.5f},
+                       {0.3f, 0.38f},
+                       {0.42f, 0.1f},
+                       {0.4f, -0.5f},
+                       {0.22f, -0.36f},
+                       {0.08f, -0.5f},
+                       {-0.08f, -0.36f},
+                       {-0.22f, -0.5f}})},
+                true,
+                true};
         s.parts.push_back(Fixed(Ell({-0.13f, 0.12f}, {0.12f, 0.16f}), kPupil));
         s.parts.push_back(Fixed(Ell({0.13f, 0.12f}, {0.12f, 0.16f}), kPupil));
         Add(s);
@@ -299,7 +357,8 @@ ShapeLibrary::ShapeLibrary() {
                 {Ell({-0.3f, 0.32f}, {0.28f, 0.28f}, 0.8f), Ell({0.3f, 0.32f}, {0.28f, 0.28f}, 0.8f),
                  Ell({0, 0}, {0.86f, 0.8f}), Ell({0, -0.16f}, {0.36f, 0.28f}, 1.3f),
                  Fixed(Ell({0, -0.1f}, {0.12f, 0.08f}), kPupil)},
-                true, true};
+                true,
+                true};
         AddEyes(s, 0.08f, 0.16f, 0.09f, 0.7f);
         Add(s);
     }
@@ -312,34 +371,47 @@ ShapeLibrary::ShapeLibrary() {
 
     // Items and effects.
     for (const char* name : {"chest", "box"}) {
-        Shape s{name, {Box({0, -0.08f}, {1, 0.8f}, 0.12f), Box({0, 0.28f}, {1, 0.28f}, 0.2f, 0.8f),
-                       Fixed(Box({0, 0.1f}, {0.16f, 0.2f}, 0.2f), {1.0f, 0.85f, 0.3f, 1})},
-                true, true};
+        Shape s{name,
+                {Box({0, -0.08f}, {1, 0.8f}, 0.12f), Box({0, 0.28f}, {1, 0.28f}, 0.2f, 0.8f),
+                 Fixed(Box({0, 0.1f}, {0.16f, 0.2f}, 0.2f), {1.0f, 0.85f, 0.3f, 1})},
+                true,
+                true};
         Add(s);
     }
-    Add({"meat", {Fixed(Box({0.3f, -0.3f}, {0.36f, 0.12f}, 0.5f), kEyeWhite), Ell({-0.08f, 0.08f}, {0.76f, 0.62f})},
-         true, true});
-    Add({"arrow", {Box({-0.1f, 0}, {0.8f, 0.1f}, 0.5f, 0.8f), Poly({{0.5f, 0}, {0.24f, 0.2f}, {0.24f, -0.2f}}),
-                   Poly({{-0.5f, 0.14f}, {-0.32f, 0}, {-0.5f, -0.14f}, {-0.38f, 0}}, 1.2f)},
-         true, false});
+    Add({"meat",
+         {Fixed(Box({0.3f, -0.3f}, {0.36f, 0.12f}, 0.5f), kEyeWhite), Ell({-0.08f, 0.08f}, {0.76f, 0.62f})},
+         true,
+         true});
+    Add({"arrow",
+         {Box({-0.1f, 0}, {0.8f, 0.1f}, 0.5f, 0.8f), Poly({{0.5f, 0}, {0.24f, 0.2f}, {0.24f, -0.2f}}),
+          Poly({{-0.5f, 0.14f}, {-0.32f, 0}, {-0.5f, -0.14f}, {-0.38f, 0}}, 1.2f)},
+         true,
+         false});
     {
         Shape s{"fireball",
                 {Poly({{0.5f, 0}, {0.1f, 0.32f}, {-0.3f, 0.3f}, {-0.5f, 0}, {-0.3f, -0.3f}, {0.1f, -0.32f}}),
                  Fixed(Ell({-0.16f, 0}, {0.4f, 0.4f}), {1, 0.95f, 0.7f, 0.9f})},
-                false, false};
+                false,
+                false};
         s.pulse = 0.08f;
         Add(s);
     }
-    Add({"bomb", {Ell({0, -0.08f}, {0.84f, 0.84f}), Box({0.18f, 0.32f}, {0.18f, 0.16f}, 0.2f, 0.7f),
-                  Fixed(Ell({0.28f, 0.44f}, {0.14f, 0.14f}), {1, 0.7f, 0.2f, 1})},
-         true, true});
-    Add({"note", {Ell({-0.12f, -0.3f}, {0.42f, 0.3f}), Box({0.06f, 0.06f}, {0.08f, 0.76f}, 0.4f),
-                  Poly({{0.04f, 0.44f}, {0.36f, 0.24f}, {0.36f, 0.1f}, {0.04f, 0.3f}})},
-         true, false});
+    Add({"bomb",
+         {Ell({0, -0.08f}, {0.84f, 0.84f}), Box({0.18f, 0.32f}, {0.18f, 0.16f}, 0.2f, 0.7f),
+          Fixed(Ell({0.28f, 0.44f}, {0.14f, 0.14f}), {1, 0.7f, 0.2f, 1})},
+         true,
+         true});
+    Add({"note",
+         {Ell({-0.12f, -0.3f}, {0.42f, 0.3f}), Box({0.06f, 0.06f}, {0.08f, 0.76f}, 0.4f),
+          Poly({{0.04f, 0.44f}, {0.36f, 0.24f}, {0.36f, 0.1f}, {0.04f, 0.3f}})},
+         true,
+         false});
     Add({"shield", {Poly({{-0.44f, 0.44f}, {0.44f, 0.44f}, {0.4f, -0.1f}, {0, -0.5f}, {-0.4f, -0.1f}})}, true, true});
-    Add({"sword", {Poly({{0, 0.5f}, {0.08f, 0.36f}, {0.08f, -0.22f}, {-0.08f, -0.22f}, {-0.08f, 0.36f}}),
-                   Box({0, -0.24f}, {0.4f, 0.07f}, 0.4f, 0.7f), Box({0, -0.38f}, {0.08f, 0.22f}, 0.4f, 0.6f)},
-         true, false});
+    Add({"sword",
+         {Poly({{0, 0.5f}, {0.08f, 0.36f}, {0.08f, -0.22f}, {-0.08f, -0.22f}, {-0.08f, 0.36f}}),
+          Box({0, -0.24f}, {0.4f, 0.07f}, 0.4f, 0.7f), Box({0, -0.38f}, {0.08f, 0.22f}, 0.4f, 0.6f)},
+         true,
+         false});
 
     // Character kinds: one person each, told apart by the hat.
     auto hat = [](std::vector<P2> pts, float shade) { return Poly(std::move(pts), shade); };
@@ -349,9 +421,9 @@ ShapeLibrary::ShapeLibrary() {
     Add(Person("cleric", {Fixed(Box({0, 0.42f}, {0.06f, 0.2f}, 0.2f), {1, 0.9f, 0.4f, 1}),
                           Fixed(Box({0, 0.45f}, {0.18f, 0.05f}, 0.2f), {1, 0.9f, 0.4f, 1})}));
     Add(Person("monk", {Ell({0, 0.34f}, {0.2f, 0.14f}, 0.7f)}));
-    Add(Person("berserker", {hat({{-0.22f, 0.3f}, {-0.34f, 0.5f}, {-0.1f, 0.36f}, {0.1f, 0.36f}, {0.34f, 0.5f},
-                                  {0.22f, 0.3f}},
-                                 0.75f)}));
+    Add(Person(
+        "berserker",
+        {hat({{-0.22f, 0.3f}, {-0.34f, 0.5f}, {-0.1f, 0.36f}, {0.1f, 0.36f}, {0.34f, 0.5f}, {0.22f, 0.3f}}, 0.75f)}));
     Add(Person("poet", {hat({{-0.28f, 0.26f}, {0.22f, 0.3f}, {0.34f, 0.4f}, {-0.1f, 0.4f}}, 0.7f)}));
     Add(Person("summoner", {hat({{-0.28f, 0.24f}, {0, 0.52f}, {0.28f, 0.24f}}, 0.6f)}));
     Add(Person("weather", {Ell({0, 0.42f}, {0.56f, 0.1f}, 0.7f), Ell({0, 0.48f}, {0.26f, 0.14f}, 0.7f)}));
@@ -428,7 +500,8 @@ void ShapeLibrary::Draw(Painter& painter, const Shape& shape, const Affine& unit
                 std::vector<P2> pie{{0, 0}};
                 int k = std::max(3, int(64 * amount) + 2);
                 for (int i = 0; i < k; ++i)
-                    pie.push_back(RayHit(outline, RadialDir(2 * kPi * amount * float(i) / float(k - 1), fill.clockwise)));
+                    pie.push_back(
+                        RayHit(outline, RadialDir(2 * kPi * amount * float(i) / float(k - 1), fill.clockwise)));
                 outline = std::move(pie);
             }
         }
@@ -442,9 +515,9 @@ void ShapeLibrary::Draw(Painter& painter, const Shape& shape, const Affine& unit
         for (size_t i = 0; i < outline.size(); ++i) pixels[i] = a.Map(outline[i]);
         const float minSide = std::min(w, h);
         if (shape.outline && !clipped && style.outlineWidth > 0 && minSide >= 5)
-            painter.OutlineBand(pixels.data(), int(pixels.size()), style.outlineWidth,
-                                Rgba{c.r * style.outlineDarken, c.g * style.outlineDarken, c.b * style.outlineDarken,
-                                     c.a * 0.85f});
+            painter.OutlineBand(
+                pixels.data(), int(pixels.size()), style.outlineWidth,
+                Rgba{c.r * style.outlineDarken, c.g * style.outlineDarken, c.b * style.outlineDarken, c.a * 0.85f});
         painter.FillFan(a.Map(center), pixels.data(), int(pixels.size()), c);
         if (shape.shine && style.allowShine && !clipped && minSide >= 14 && !part.fixedColor) {
             for (size_t i = 0; i < outline.size(); ++i)

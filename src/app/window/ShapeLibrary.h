@@ -20,23 +20,23 @@ enum class PartKind { RoundRect, Ellipse, Polygon, Ring, Spark };
 
 struct ShapePart {
     PartKind kind = PartKind::Ellipse;
-    std::vector<P2> points;  // Polygon: star-shaped about (0, 0) of the part
-    P2 offset;               // centre of the part in the shape's unit space
-    P2 scale{1, 1};          // size of the part relative to the shape
-    float rotation = 0;      // degrees, counter-clockwise
-    float shade = 1;         // multiplies the sprite colour
-    bool fixedColor = false; // draw `color` instead of the sprite colour (eyes, teeth)
+    std::vector<P2> points;   // Polygon: star-shaped about (0, 0) of the part
+    P2 offset;                // centre of the part in the shape's unit space
+    P2 scale{1, 1};           // size of the part relative to the shape
+    float rotation = 0;       // degrees, counter-clockwise
+    float shade = 1;          // multiplies the sprite colour
+    bool fixedColor = false;  // draw `color` instead of the sprite colour (eyes, teeth)
     Rgba color;
-    float param = 0.18f;     // RoundRect: corner radius (fraction of the smaller side); Ring: inner radius
+    float param = 0.18f;  // RoundRect: corner radius (fraction of the smaller side); Ring: inner radius
 };
 
 struct Shape {
     std::string name;
     std::vector<ShapePart> parts;
-    bool outline = true;   // a dark rim around each part
-    bool shine = false;    // a soft highlight on the upper half
-    float spin = 0;        // degrees per second of a gentle animation (sparks)
-    float pulse = 0;       // relative size pulse of a gentle animation
+    bool outline = true;  // a dark rim around each part
+    bool shine = false;   // a soft highlight on the upper half
+    float spin = 0;       // degrees per second of a gentle animation (sparks)
+    float pulse = 0;      // relative size pulse of a gentle animation
 };
 
 // How much of an image is shown (UI fill amounts).
@@ -52,7 +52,7 @@ struct ShapeStyle {
     float outlineWidth = 1.4f;  // pixels; 0: none
     float outlineDarken = 0.42f;
     bool allowShine = true;
-    float time = 0;             // seconds, for animated shapes
+    float time = 0;                // seconds, for animated shapes
     float maxCornerPixels = 1e9f;  // caps the rounding of rounded rectangles (large UI panels)
 };
 
@@ -65,8 +65,8 @@ public:
     bool Has(std::string_view name) const;
     std::vector<std::string> Names() const;
 
-    void Draw(Painter& painter, const Shape& shape, const Affine& unitToPixels, Rgba color,
-              const ShapeStyle& style, const ShapeFill& fill = {}) const;
+    void Draw(Painter& painter, const Shape& shape, const Affine& unitToPixels, Rgba color, const ShapeStyle& style,
+              const ShapeFill& fill = {}) const;
 
 private:
     void Add(Shape s);

@@ -24,7 +24,8 @@ uint32_t NextCodePoint(std::string_view s, size_t& i) {
     return cp;
 }
 
-TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath) : renderer_(renderer), fontPath_(std::move(fontPath)) {
+TextCache::TextCache(SDL_Renderer* renderer, std::string fontPath)
+    : renderer_(renderer), fontPath_(std::move(fontPath)) {
     if (!TTF_WasInit() && TTF_Init() != 0) {
         error_ = TTF_GetError();
         return;
@@ -137,7 +138,8 @@ void SplitWords(const std::vector<TextSpan>& spans, int pixelSize, std::vector<s
                 flush(true);
                 continue;
             }
-            bool cjk = (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
+            bool cjk =
+                (cp >= 0x3000 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF);
             cur.text.append(t, start, i - start);
             if (cjk) flush(false);
         }

@@ -25,9 +25,9 @@ struct TextSpan {
 };
 
 struct TextLayoutOptions {
-    int alignment = 0;   // 0..8: upper/middle/lower x left/centre/right
+    int alignment = 0;  // 0..8: upper/middle/lower x left/centre/right
     bool wrap = true;
-    bool shadow = false; // a soft dark copy under the text, for labels over the world
+    bool shadow = false;  // a soft dark copy under the text, for labels over the world
 };
 
 // What a frame drew: for reports and tests.

@@ -115,7 +115,8 @@ void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& u
         } else if (auto* field = dynamic_cast<InputField*>(b)) {
             SDL_FRect r = WindowRect(units, e.rect, offset);
             if (!g.GetComponent<Image>()) {
-                painter_.FillRoundRect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, 8 * pxPerUnit, {0.3f, 0.34f, 0.42f, e.alpha});
+                painter_.FillRoundRect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, 8 * pxPerUnit,
+                                       {0.3f, 0.34f, 0.42f, e.alpha});
                 painter_.FillRoundRect(r.x, r.y, r.w, r.h, 7 * pxPerUnit, {0.97f, 0.97f, 0.99f, e.alpha});
             }
             if (field->isFocused())
@@ -133,17 +134,20 @@ void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& u
                     text_.Draw(painter_, {{shown, {0.1f, 0.1f, 0.14f, e.alpha}}}, inner, px, o);
                     caretX += float(text_.Measure(shown, px).x);
                 } else if (!field->placeholder.empty() && !field->isFocused()) {
-                    text_.Draw(painter_, {{field->placeholder, {0.5f, 0.52f, 0.58f, e.alpha}, false, true}}, inner, px, o);
+                    text_.Draw(painter_, {{field->placeholder, {0.5f, 0.52f, 0.58f, e.alpha}, false, true}}, inner, px,
+                               o);
                 }
             } else {
-                caretX += float(text_.Measure(shown, std::max(8, int(float(field->textComponent->fontSize) * pxPerUnit))).x);
+                caretX +=
+                    float(text_.Measure(shown, std::max(8, int(float(field->textComponent->fontSize) * pxPerUnit))).x);
             }
             if (field->isFocused() && std::fmod(time_, 1.0f) < 0.55f)
-                painter_.FillRect(std::min(caretX + 1, r.x + r.w - pad / 2), r.y + r.h * 0.22f, std::max(1.5f, pxPerUnit * 2),
-                                  r.h * 0.56f, {0.15f, 0.3f, 0.8f, e.alpha});
+                painter_.FillRect(std::min(caretX + 1, r.x + r.w - pad / 2), r.y + r.h * 0.22f,
+                                  std::max(1.5f, pxPerUnit * 2), r.h * 0.56f, {0.15f, 0.3f, 0.8f, e.alpha});
         } else if (auto* slider = dynamic_cast<Slider*>(b)) {
             SDL_FRect r = WindowRect(units, e.rect, offset);
-            bool vertical = slider->direction == Slider::Direction::BottomToTop || slider->direction == Slider::Direction::TopToBottom;
+            bool vertical = slider->direction == Slider::Direction::BottomToTop ||
+                            slider->direction == Slider::Direction::TopToBottom;
             float t = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
             if (!world) filled_.push_back({g.name(), t, r});
             Rgba track{0.16f, 0.18f, 0.24f, 0.9f * e.alpha}, on{0.4f, 0.7f, 1.0f, e.alpha};
@@ -155,7 +159,8 @@ void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& u
                 float fw = r.w * t;
                 painter_.FillRoundRect(rev ? r.x + r.w - fw : r.x, ty, fw, th, th / 2, on);
                 float kx = rev ? r.x + r.w - fw : r.x + fw;
-                painter_.FillCircle({kx, r.y + r.h / 2}, std::max(5.0f, r.h * 0.42f), {0.1f, 0.12f, 0.18f, 0.6f * e.alpha});
+                painter_.FillCircle({kx, r.y + r.h / 2}, std::max(5.0f, r.h * 0.42f),
+                                    {0.1f, 0.12f, 0.18f, 0.6f * e.alpha});
                 painter_.FillCircle({kx, r.y + r.h / 2}, std::max(4.0f, r.h * 0.36f), {1, 1, 1, e.alpha});
             } else {
                 float tw = std::max(4.0f, r.w * 0.3f), tx = r.x + (r.w - tw) / 2;
@@ -174,7 +179,8 @@ void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& u
             painter_.FillRoundRect(x, y, s, s, s * 0.2f, {0.2f, 0.22f, 0.3f, e.alpha});
             painter_.FillRoundRect(x + 2, y + 2, s - 4, s - 4, s * 0.16f, {0.96f, 0.97f, 1, e.alpha});
             if (toggle->isOn) {
-                P2 check[3] = {{x + s * 0.22f, y + s * 0.52f}, {x + s * 0.43f, y + s * 0.74f}, {x + s * 0.8f, y + s * 0.28f}};
+                P2 check[3] = {
+                    {x + s * 0.22f, y + s * 0.52f}, {x + s * 0.43f, y + s * 0.74f}, {x + s * 0.8f, y + s * 0.28f}};
                 Rgba c{0.2f, 0.5f, 1.0f, e.alpha};
                 painter_.Polyline(check, 3, std::max(2.0f, s * 0.14f), &c, true);
             }
@@ -185,7 +191,9 @@ void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& u
             style.outlineWidth = 0;
             shapes_.Draw(painter_, shapes_.Find("ring"), a, {1, 1, 1, 0.35f * e.alpha}, style);
             Vector2 h = stick->HandleOffset();
-            shapes_.Draw(painter_, shapes_.Find("circle"), a.Offset({h.x / std::max(e.rect.width, 1.0f), h.y / std::max(e.rect.height, 1.0f)}).Scaled(0.45f, 0.45f),
+            shapes_.Draw(painter_, shapes_.Find("circle"),
+                         a.Offset({h.x / std::max(e.rect.width, 1.0f), h.y / std::max(e.rect.height, 1.0f)})
+                             .Scaled(0.45f, 0.45f),
                          {1, 1, 1, 0.6f * e.alpha}, style);
         }
     }
@@ -235,7 +243,8 @@ UiRenderer::AlertLayout UiRenderer::LayoutAlert(const AlertDialog& dialog) {
     const int n = std::max<int>(1, int(dialog.buttons.size()));
     float total = float(n) * bw + float(n - 1) * gap;
     float x = 640 - total / 2;
-    for (int i = 0; i < int(dialog.buttons.size()); ++i) l.buttons.push_back({x + float(i) * (bw + gap), l.panel.y + 28, bw, bh});
+    for (int i = 0; i < int(dialog.buttons.size()); ++i)
+        l.buttons.push_back({x + float(i) * (bw + gap), l.panel.y + 28, bw, bh});
     return l;
 }
 
@@ -259,7 +268,8 @@ void UiRenderer::DrawAlert(Engine& engine, const Viewport& view) {
     o.alignment = 4;
     for (size_t i = 0; i < l.buttons.size(); ++i) {
         SDL_FRect b = WindowRect(units, l.buttons[i], {});
-        painter_.FillRoundRect(b.x, b.y, b.w, b.h, 12 * s, i == 0 ? Rgba{0.28f, 0.56f, 0.98f, 1} : Rgba{0.3f, 0.33f, 0.42f, 1});
+        painter_.FillRoundRect(b.x, b.y, b.w, b.h, 12 * s,
+                               i == 0 ? Rgba{0.28f, 0.56f, 0.98f, 1} : Rgba{0.3f, 0.33f, 0.42f, 1});
         text_.Draw(painter_, {{d->buttons[i], {1, 1, 1, 1}, true}}, b, int(26 * s), o);
     }
     painter_.Flush();

@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     app.add_flag("--fixed-step", o.fixedStep, "advance 1/60 s per frame");
     bool noVsync = false;
     app.add_flag("--no-vsync", noVsync, "do not wait for the display");
-    app.add_option("--bench-frames", o.benchFrames, "measure this many frames and print JSON")->check(CLI::NonNegativeNumber);
+    app.add_option("--bench-frames", o.benchFrames, "measure this many frames and print JSON")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--event", o.events, "scripted input: FRAME:click:X:Y, FRAME:key:NAME or FRAME:text:UTF8");
     CLI11_PARSE(app, argc, argv);
     o.vsync = !noVsync;

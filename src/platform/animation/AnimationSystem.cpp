@@ -55,10 +55,8 @@ std::shared_ptr<const AnimatorController> AnimationSystem::LoadController(std::s
         ss << in.rdbuf();
         auto j = nlohmann::json::parse(ss.str(), nullptr, false);
         std::string error;
-        if (j.is_discarded())
-            error = "not JSON";
-        else
-            c = AnimatorController::Parse(j, &error);
+        if (j.is_discarded()) error = "not JSON";
+        else c = AnimatorController::Parse(j, &error);
         if (!c) lastError_ = path + ": " + error;
     }
     // A failure is remembered too, so a broken file is read once.

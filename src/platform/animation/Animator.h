@@ -29,7 +29,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class Animator : public Behaviour {
 public:

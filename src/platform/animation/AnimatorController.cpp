@@ -27,9 +27,9 @@ bool ReadNumber(const json& j, float& out) {
 
 bool ParseType(const std::string& s, AnimatorParamType& out) {
     static const std::pair<const char*, AnimatorParamType> kTypes[] = {{"trigger", AnimatorParamType::Trigger},
-                                                                        {"bool", AnimatorParamType::Bool},
-                                                                        {"int", AnimatorParamType::Int},
-                                                                        {"float", AnimatorParamType::Float}};
+                                                                       {"bool", AnimatorParamType::Bool},
+                                                                       {"int", AnimatorParamType::Int},
+                                                                       {"float", AnimatorParamType::Float}};
     for (const auto& [name, type] : kTypes)
         if (s == name) {
             out = type;
@@ -84,8 +84,7 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
             if (!p.contains("type") || !p["type"].is_string() || !ParseType(p["type"].get<std::string>(), param.type))
                 return fail("parameter " + param.name + " has no valid type");
             if (auto d = p.find("default"); d != p.end()) {
-                if (d->is_boolean())
-                    param.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
+                if (d->is_boolean()) param.defaultValue = d->get<bool>() ? 1.0f : 0.0f;
                 else if (!ReadNumber(*d, param.defaultValue))
                     return fail("parameter " + param.name + " has a bad default");
                 if (param.type == AnimatorParamType::Int) param.defaultValue = std::trunc(param.defaultValue);
@@ -133,14 +132,10 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                     ev.active = a->get<bool>();
                 }
                 if (auto a = e.find("arg"); a != e.end()) {
-                    if (a->is_string())
-                        ev.arg = MessageArg(a->get<std::string>());
-                    else if (a->is_number_integer())
-                        ev.arg = MessageArg(a->get<int>());
-                    else if (a->is_number())
-                        ev.arg = MessageArg(a->get<float>());
-                    else if (!a->is_null())
-                        return fail("state " + st.name + " has an event argument of a bad type");
+                    if (a->is_string()) ev.arg = MessageArg(a->get<std::string>());
+                    else if (a->is_number_integer()) ev.arg = MessageArg(a->get<int>());
+                    else if (a->is_number()) ev.arg = MessageArg(a->get<float>());
+                    else if (!a->is_null()) return fail("state " + st.name + " has an event argument of a bad type");
                 }
                 st.clip.events.push_back(std::move(ev));
             }
@@ -228,12 +223,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
                 if (v == t.end()) continue;
                 if (!v->is_boolean()) return fail(std::string("a transition has a bad ") + key + " flag");
                 bool b = v->get<bool>();
-                if (key[0] == 'o')
-                    tr.onClipEnd = b;
-                else if (key[0] == 'i')
-                    tr.interrupt = b;
-                else
-                    tr.toSelf = b;
+                if (key[0] == 'o') tr.onClipEnd = b;
+                else if (key[0] == 'i') tr.interrupt = b;
+                else tr.toSelf = b;
             }
             c->transitions_.push_back(std::move(tr));
         }

@@ -48,7 +48,7 @@ struct AnimatorParameter {
 
 struct AnimationEvent {
     float time = 0;
-    std::string handler;   // message handler to call; empty for an activation event
+    std::string handler;  // message handler to call; empty for an activation event
     MessageArg arg;
     std::string activate;  // path of the descendant to switch, relative to the animator's object
     bool active = true;

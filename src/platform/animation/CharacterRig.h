@@ -27,7 +27,8 @@
 namespace kelvane {
 
 class Animator;
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class CharacterRig : public Behaviour {
 public:

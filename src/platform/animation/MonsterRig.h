@@ -14,7 +14,8 @@
 namespace kelvane {
 
 class Animator;
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class MonsterRig : public Behaviour {
 public:

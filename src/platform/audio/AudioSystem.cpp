@@ -41,9 +41,7 @@ void AudioSystem::Stop(VoiceId voice) {
     backend_->Stop(voice);
 }
 
-bool AudioSystem::IsPlaying(VoiceId voice) const {
-    return voices_.count(voice) && backend_->IsPlaying(voice);
-}
+bool AudioSystem::IsPlaying(VoiceId voice) const { return voices_.count(voice) && backend_->IsPlaying(voice); }
 
 void AudioSystem::SetGroupVolume(const std::string& group, float linear) {
     groups_[group] = linear;

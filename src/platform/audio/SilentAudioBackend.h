@@ -38,7 +38,10 @@ public:
     float VolumeOf(VoiceId voice) const;
     float GroupVolume(const std::string& group) const;
     int stopCount() const { return stops_; }
-    void ClearRecord() { played_.clear(); stops_ = 0; }
+    void ClearRecord() {
+        played_.clear();
+        stops_ = 0;
+    }
 
 private:
     struct Voice {

@@ -4,31 +4,26 @@
 
 namespace kelvane::chat {
 
-const char* ChatStateName(ChatState state)
-{
+const char* ChatStateName(ChatState state) {
     switch (state) {
-    case ChatState::Uninitialized: return "Uninitialized";
-    case ChatState::Connecting: return "Connecting";
-    case ChatState::Authenticating: return "Authenticating";
-    case ChatState::Connected: return "Connected";
-    case ChatState::Disconnecting: return "Disconnecting";
-    case ChatState::Disconnected: return "Disconnected";
+        case ChatState::Uninitialized: return "Uninitialized";
+        case ChatState::Connecting: return "Connecting";
+        case ChatState::Authenticating: return "Authenticating";
+        case ChatState::Connected: return "Connected";
+        case ChatState::Disconnecting: return "Disconnecting";
+        case ChatState::Disconnected: return "Disconnected";
     }
     return "Unknown";
 }
 
 ChatClient::ChatClient(std::unique_ptr<ChatTransport> transport, ChatCallbacks callbacks)
-    : transport_(std::move(transport)), callbacks_(std::move(callbacks))
-{
-}
+    : transport_(std::move(transport)), callbacks_(std::move(callbacks)) {}
 
-ChatClient::~ChatClient()
-{
+ChatClient::~ChatClient() {
     if (transport_) transport_->Disconnect();
 }
 
-std::string ChatClient::GenerateSecret()
-{
+std::string ChatClient::GenerateSecret() {
     std::random_device rd;
     static constexpr char kHex[] = "0123456789abcdef";
     std::string s;
@@ -39,15 +34,13 @@ std::string ChatClient::GenerateSecret()
     return s;
 }
 
-void ChatClient::SetState(ChatState s)
-{
+void ChatClient::SetState(ChatState s) {
     if (state_ == s) return;
     state_ = s;
     if (callbacks_.stateChanged) callbacks_.stateChanged(s);
 }
 
-bool ChatClient::Connect(const ChatSettings& settings)
-{
+bool ChatClient::Connect(const ChatSettings& settings) {
     if (!transport_ || state_ == ChatState::Connecting || state_ == ChatState::Authenticating ||
         state_ == ChatState::Connected) {
         return false;
@@ -70,17 +63,16 @@ bool ChatClient::Connect(const ChatSettings& settings)
     return true;
 }
 
-void ChatClient::Disconnect()
-{
-    if (state_ != ChatState::Connecting && state_ != ChatState::Authenticating && state_ != ChatState::Connected) return;
+void ChatClient::Disconnect() {
+    if (state_ != ChatState::Connecting && state_ != ChatState::Authenticating && state_ != ChatState::Connected)
+        return;
     SetState(ChatState::Disconnecting);
     transport_->Disconnect();
     events_.clear();
     LinkClosed(Cause::ClientRequest, {});
 }
 
-void ChatClient::LinkClosed(Cause cause, std::string text)
-{
+void ChatClient::LinkClosed(Cause cause, std::string text) {
     if (lastCause_ == Cause::None) {
         lastCause_ = cause;
         lastCauseText_ = std::move(text);
@@ -91,8 +83,7 @@ void ChatClient::LinkClosed(Cause cause, std::string text)
 
 void ChatClient::Send(const ClientMessage& m) { transport_->Send(Encode(m)); }
 
-void ChatClient::Service()
-{
+void ChatClient::Service() {
     if (!transport_ || state_ == ChatState::Uninitialized || state_ == ChatState::Disconnected) return;
     events_.clear();
     transport_->Poll(events_);
@@ -102,30 +93,27 @@ void ChatClient::Service()
         // A callback may have disconnected the client; what is left belongs to the old link.
         if (state_ == ChatState::Disconnected || state_ == ChatState::Disconnecting) break;
         switch (ev.kind) {
-        case LinkEvent::Kind::Connected: {
-            SetState(ChatState::Authenticating);
-            Hello h;
-            h.appId = settings_.appId;
-            h.appVersion = settings_.appVersion;
-            h.region = settings_.region;
-            h.userId = settings_.userId;
-            h.secret = settings_.secret;
-            Send(h);
-            break;
-        }
-        case LinkEvent::Kind::Data:
-            // The service is trusted to speak the protocol; a frame that does not decode is skipped.
-            if (auto m = DecodeServerMessage(ev.bytes)) Handle(*m);
-            break;
-        case LinkEvent::Kind::Disconnected:
-            LinkClosed(ev.cause, {});
-            break;
+            case LinkEvent::Kind::Connected: {
+                SetState(ChatState::Authenticating);
+                Hello h;
+                h.appId = settings_.appId;
+                h.appVersion = settings_.appVersion;
+                h.region = settings_.region;
+                h.userId = settings_.userId;
+                h.secret = settings_.secret;
+                Send(h);
+                break;
+            }
+            case LinkEvent::Kind::Data:
+                // The service is trusted to speak the protocol; a frame that does not decode is skipped.
+                if (auto m = DecodeServerMessage(ev.bytes)) Handle(*m);
+                break;
+            case LinkEvent::Kind::Disconnected: LinkClosed(ev.cause, {}); break;
         }
     }
 }
 
-void ChatClient::Handle(const ServerMessage& m)
-{
+void ChatClient::Handle(const ServerMessage& m) {
     if (std::holds_alternative<Welcome>(m)) {
         if (state_ != ChatState::Authenticating) return;
         SetState(ChatState::Connected);
@@ -149,8 +137,7 @@ void ChatClient::Handle(const ServerMessage& m)
     }
 }
 
-bool ChatClient::ValidList(const std::vector<std::string>& items)
-{
+bool ChatClient::ValidList(const std::vector<std::string>& items) {
     if (items.size() > kMaxListCount) return false;
     for (const auto& s : items) {
         if (!IsValidId(s)) return false;
@@ -158,57 +145,50 @@ bool ChatClient::ValidList(const std::vector<std::string>& items)
     return true;
 }
 
-bool ChatClient::AddFriends(const std::vector<std::string>& users)
-{
+bool ChatClient::AddFriends(const std::vector<std::string>& users) {
     if (!CanChat() || !ValidList(users)) return false;
     Send(chat::AddFriends{users});
     return true;
 }
 
-bool ChatClient::RemoveFriends(const std::vector<std::string>& users)
-{
+bool ChatClient::RemoveFriends(const std::vector<std::string>& users) {
     if (!CanChat() || !ValidList(users)) return false;
     Send(chat::RemoveFriends{users});
     return true;
 }
 
-bool ChatClient::SetOnlineStatus(int status, const std::string& message)
-{
-    if (!CanChat() || status < 0 || status > 255 || message.size() > kMaxTextBytes || !IsValidUtf8(message)) return false;
+bool ChatClient::SetOnlineStatus(int status, const std::string& message) {
+    if (!CanChat() || status < 0 || status > 255 || message.size() > kMaxTextBytes || !IsValidUtf8(message))
+        return false;
     Send(SetStatus{status, true, message});
     return true;
 }
 
-bool ChatClient::SetOnlineStatus(int status)
-{
+bool ChatClient::SetOnlineStatus(int status) {
     if (!CanChat() || status < 0 || status > 255) return false;
     Send(SetStatus{status, false, {}});
     return true;
 }
 
-bool ChatClient::SendPrivateMessage(const std::string& target, const std::string& text)
-{
+bool ChatClient::SendPrivateMessage(const std::string& target, const std::string& text) {
     if (!CanChat() || !IsValidId(target) || text.size() > kMaxTextBytes || !IsValidUtf8(text)) return false;
     Send(SendPrivate{target, text});
     return true;
 }
 
-bool ChatClient::Subscribe(const std::vector<std::string>& channels)
-{
+bool ChatClient::Subscribe(const std::vector<std::string>& channels) {
     if (!CanChat() || !ValidList(channels)) return false;
     Send(chat::Subscribe{channels});
     return true;
 }
 
-bool ChatClient::Unsubscribe(const std::vector<std::string>& channels)
-{
+bool ChatClient::Unsubscribe(const std::vector<std::string>& channels) {
     if (!CanChat() || !ValidList(channels)) return false;
     Send(chat::Unsubscribe{channels});
     return true;
 }
 
-bool ChatClient::PublishMessage(const std::string& channel, const std::string& text)
-{
+bool ChatClient::PublishMessage(const std::string& channel, const std::string& text) {
     if (!CanChat() || !IsValidId(channel) || text.size() > kMaxTextBytes || !IsValidUtf8(text)) return false;
     Send(Publish{channel, text});
     return true;

@@ -36,7 +36,8 @@ struct ChatCallbacks {
     std::function<void(Cause cause, const std::string& text)> disconnected;
     std::function<void(ChatState state)> stateChanged;
     std::function<void(const std::string& user, int status, bool gotMessage, const std::string& message)> statusUpdate;
-    std::function<void(const std::string& sender, const std::string& text, const std::string& channelName)> privateMessage;
+    std::function<void(const std::string& sender, const std::string& text, const std::string& channelName)>
+        privateMessage;
     std::function<void(const std::string& channel, const std::string& sender, const std::string& text)> channelMessage;
     std::function<void(const std::vector<std::string>& channels)> subscribed;
     std::function<void(const std::vector<std::string>& channels)> unsubscribed;

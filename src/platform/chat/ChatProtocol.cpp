@@ -29,19 +29,16 @@ class Writer {
 public:
     explicit Writer(Type t) { out_.push_back(static_cast<uint8_t>(t)); }
     void U8(uint8_t v) { out_.push_back(v); }
-    void U16(uint16_t v)
-    {
+    void U16(uint16_t v) {
         out_.push_back(static_cast<uint8_t>(v));
         out_.push_back(static_cast<uint8_t>(v >> 8));
     }
-    void I32(int32_t v)
-    {
+    void I32(int32_t v) {
         const auto u = static_cast<uint32_t>(v);
         for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
     }
     // Writes at most `max` bytes, cut at a character boundary; callers keep to the limits.
-    void Str(std::string_view s, size_t max)
-    {
+    void Str(std::string_view s, size_t max) {
         if (s.size() > max) {
             size_t n = max;
             while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
@@ -50,8 +47,7 @@ public:
         U16(static_cast<uint16_t>(s.size()));
         out_.insert(out_.end(), s.begin(), s.end());
     }
-    void List(const std::vector<std::string>& items)
-    {
+    void List(const std::vector<std::string>& items) {
         const size_t n = items.size() < kMaxListCount ? items.size() : kMaxListCount;
         U16(static_cast<uint16_t>(n));
         for (size_t i = 0; i < n; ++i) Str(items[i], kMaxIdBytes);
@@ -67,34 +63,29 @@ public:
     explicit Reader(std::span<const uint8_t> in) : in_(in) {}
     bool ok() const { return ok_; }
     bool AtEnd() const { return ok_ && pos_ == in_.size(); }
-    uint8_t U8()
-    {
+    uint8_t U8() {
         if (!Need(1)) return 0;
         return in_[pos_++];
     }
-    uint16_t U16()
-    {
+    uint16_t U16() {
         if (!Need(2)) return 0;
         const uint16_t v = static_cast<uint16_t>(in_[pos_] | (in_[pos_ + 1] << 8));
         pos_ += 2;
         return v;
     }
-    int32_t I32()
-    {
+    int32_t I32() {
         if (!Need(4)) return 0;
         uint32_t u = 0;
         for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in_[pos_ + i]) << (8 * i);
         pos_ += 4;
         return static_cast<int32_t>(u);
     }
-    bool Bool()
-    {
+    bool Bool() {
         const uint8_t v = U8();
         if (v > 1) ok_ = false;
         return v == 1;
     }
-    std::string Str(size_t min, size_t max)
-    {
+    std::string Str(size_t min, size_t max) {
         const size_t n = U16();
         if (!ok_ || n < min || n > max || !Need(n)) {
             ok_ = false;
@@ -105,8 +96,7 @@ public:
         if (!IsValidUtf8(s)) ok_ = false;
         return s;
     }
-    std::vector<std::string> List()
-    {
+    std::vector<std::string> List() {
         const size_t n = U16();
         std::vector<std::string> items;
         if (n > kMaxListCount) ok_ = false;
@@ -115,8 +105,7 @@ public:
     }
 
 private:
-    bool Need(size_t n)
-    {
+    bool Need(size_t n) {
         if (!ok_ || in_.size() - pos_ < n) ok_ = false;
         return ok_;
     }
@@ -126,38 +115,35 @@ private:
 };
 
 template <class T>
-std::optional<T> Finish(Reader& r, T value)
-{
+std::optional<T> Finish(Reader& r, T value) {
     if (!r.AtEnd()) return std::nullopt;
     return value;
 }
 
 }  // namespace
 
-const char* CauseName(Cause cause)
-{
+const char* CauseName(Cause cause) {
     switch (cause) {
-    case Cause::None: return "none";
-    case Cause::ClientRequest: return "client-request";
-    case Cause::ConnectionLost: return "connection-lost";
-    case Cause::ConnectFailed: return "connect-failed";
-    case Cause::ProtocolMismatch: return "protocol-mismatch";
-    case Cause::AppIdMismatch: return "app-id-mismatch";
-    case Cause::VersionMismatch: return "version-mismatch";
-    case Cause::InvalidIdentity: return "invalid-identity";
-    case Cause::WrongSecret: return "wrong-secret";
-    case Cause::LoggedInElsewhere: return "logged-in-elsewhere";
-    case Cause::RateLimit: return "rate-limit";
-    case Cause::BadPackets: return "bad-packets";
-    case Cause::HelloTimeout: return "hello-timeout";
-    case Cause::ServerFull: return "server-full";
-    case Cause::ServerShutdown: return "server-shutdown";
+        case Cause::None: return "none";
+        case Cause::ClientRequest: return "client-request";
+        case Cause::ConnectionLost: return "connection-lost";
+        case Cause::ConnectFailed: return "connect-failed";
+        case Cause::ProtocolMismatch: return "protocol-mismatch";
+        case Cause::AppIdMismatch: return "app-id-mismatch";
+        case Cause::VersionMismatch: return "version-mismatch";
+        case Cause::InvalidIdentity: return "invalid-identity";
+        case Cause::WrongSecret: return "wrong-secret";
+        case Cause::LoggedInElsewhere: return "logged-in-elsewhere";
+        case Cause::RateLimit: return "rate-limit";
+        case Cause::BadPackets: return "bad-packets";
+        case Cause::HelloTimeout: return "hello-timeout";
+        case Cause::ServerFull: return "server-full";
+        case Cause::ServerShutdown: return "server-shutdown";
     }
     return "unknown";
 }
 
-bool IsValidUtf8(std::string_view s)
-{
+bool IsValidUtf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const auto b0 = static_cast<uint8_t>(s[i]);
         size_t len;
@@ -186,8 +172,7 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
-bool IsValidId(std::string_view s)
-{
+bool IsValidId(std::string_view s) {
     if (s.empty() || s.size() > kMaxIdBytes || !IsValidUtf8(s)) return false;
     for (char c : s) {
         const auto b = static_cast<uint8_t>(c);
@@ -196,8 +181,7 @@ bool IsValidId(std::string_view s)
     return true;
 }
 
-std::vector<uint8_t> Encode(const ClientMessage& msg)
-{
+std::vector<uint8_t> Encode(const ClientMessage& msg) {
     return std::visit(
         [](const auto& m) {
             using T = std::decay_t<decltype(m)>;
@@ -240,8 +224,7 @@ std::vector<uint8_t> Encode(const ClientMessage& msg)
         msg);
 }
 
-std::vector<uint8_t> Encode(const ServerMessage& msg)
-{
+std::vector<uint8_t> Encode(const ServerMessage& msg) {
     return std::visit(
         [](const auto& m) {
             using T = std::decay_t<decltype(m)>;
@@ -287,116 +270,112 @@ std::vector<uint8_t> Encode(const ServerMessage& msg)
         msg);
 }
 
-std::optional<ClientMessage> DecodeClientMessage(std::span<const uint8_t> frame)
-{
+std::optional<ClientMessage> DecodeClientMessage(std::span<const uint8_t> frame) {
     if (frame.empty() || frame.size() > kMaxFrameBytes) return std::nullopt;
     Reader r(frame.subspan(1));
     switch (static_cast<Type>(frame[0])) {
-    case Type::Hello: {
-        Hello m;
-        m.version = r.U16();
-        m.appId = r.Str(0, kMaxIdBytes);
-        m.appVersion = r.Str(0, kMaxIdBytes);
-        m.region = r.Str(0, kMaxRegionBytes);
-        m.userId = r.Str(0, kMaxIdBytes);
-        m.secret = r.Str(0, kMaxSecretBytes);
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::AddFriends: {
-        AddFriends m{r.List()};
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::RemoveFriends: {
-        RemoveFriends m{r.List()};
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::SetStatus: {
-        SetStatus m;
-        m.status = r.I32();
-        m.hasMessage = r.Bool();
-        m.message = r.Str(0, kMaxTextBytes);
-        if (m.status < 0 || m.status > 255 || (!m.hasMessage && !m.message.empty())) return std::nullopt;
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::SendPrivate: {
-        SendPrivate m;
-        m.target = r.Str(1, kMaxIdBytes);
-        m.text = r.Str(0, kMaxTextBytes);
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::Subscribe: {
-        Subscribe m{r.List()};
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::Unsubscribe: {
-        Unsubscribe m{r.List()};
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    case Type::Publish: {
-        Publish m;
-        m.channel = r.Str(1, kMaxIdBytes);
-        m.text = r.Str(0, kMaxTextBytes);
-        return Finish<ClientMessage>(r, std::move(m));
-    }
-    default:
-        return std::nullopt;
+        case Type::Hello: {
+            Hello m;
+            m.version = r.U16();
+            m.appId = r.Str(0, kMaxIdBytes);
+            m.appVersion = r.Str(0, kMaxIdBytes);
+            m.region = r.Str(0, kMaxRegionBytes);
+            m.userId = r.Str(0, kMaxIdBytes);
+            m.secret = r.Str(0, kMaxSecretBytes);
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::AddFriends: {
+            AddFriends m{r.List()};
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::RemoveFriends: {
+            RemoveFriends m{r.List()};
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::SetStatus: {
+            SetStatus m;
+            m.status = r.I32();
+            m.hasMessage = r.Bool();
+            m.message = r.Str(0, kMaxTextBytes);
+            if (m.status < 0 || m.status > 255 || (!m.hasMessage && !m.message.empty())) return std::nullopt;
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::SendPrivate: {
+            SendPrivate m;
+            m.target = r.Str(1, kMaxIdBytes);
+            m.text = r.Str(0, kMaxTextBytes);
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::Subscribe: {
+            Subscribe m{r.List()};
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::Unsubscribe: {
+            Unsubscribe m{r.List()};
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        case Type::Publish: {
+            Publish m;
+            m.channel = r.Str(1, kMaxIdBytes);
+            m.text = r.Str(0, kMaxTextBytes);
+            return Finish<ClientMessage>(r, std::move(m));
+        }
+        default: return std::nullopt;
     }
 }
 
-std::optional<ServerMessage> DecodeServerMessage(std::span<const uint8_t> frame)
-{
+std::optional<ServerMessage> DecodeServerMessage(std::span<const uint8_t> frame) {
     if (frame.empty() || frame.size() > kMaxFrameBytes) return std::nullopt;
     Reader r(frame.subspan(1));
     switch (static_cast<Type>(frame[0])) {
-    case Type::Welcome: {
-        Welcome m{r.Str(1, kMaxIdBytes)};
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::Kicked: {
-        Kicked m;
-        const uint8_t cause = r.U8();
-        if (cause > kMaxCause) return std::nullopt;
-        m.cause = static_cast<Cause>(cause);
-        m.text = r.Str(0, kMaxTextBytes);
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::StatusUpdate: {
-        StatusUpdate m;
-        m.user = r.Str(1, kMaxIdBytes);
-        m.status = r.I32();
-        m.gotMessage = r.Bool();
-        m.message = r.Str(0, kMaxTextBytes);
-        if (m.status < 0 || m.status > 255 || (!m.gotMessage && !m.message.empty())) return std::nullopt;
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::PrivateMessage: {
-        PrivateMessage m;
-        m.sender = r.Str(1, kMaxIdBytes);
-        m.channel = r.Str(0, 2 * kMaxIdBytes + 1);
-        m.text = r.Str(0, kMaxTextBytes);
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::ChannelMessage: {
-        ChannelMessage m;
-        m.channel = r.Str(1, kMaxIdBytes);
-        m.sender = r.Str(1, kMaxIdBytes);
-        m.text = r.Str(0, kMaxTextBytes);
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::Subscribed: {
-        Subscribed m{r.List()};
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::Unsubscribed: {
-        Unsubscribed m{r.List()};
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    case Type::Notice: {
-        Notice m{r.Str(0, kMaxTextBytes)};
-        return Finish<ServerMessage>(r, std::move(m));
-    }
-    default:
-        return std::nullopt;
+        case Type::Welcome: {
+            Welcome m{r.Str(1, kMaxIdBytes)};
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::Kicked: {
+            Kicked m;
+            const uint8_t cause = r.U8();
+            if (cause > kMaxCause) return std::nullopt;
+            m.cause = static_cast<Cause>(cause);
+            m.text = r.Str(0, kMaxTextBytes);
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::StatusUpdate: {
+            StatusUpdate m;
+            m.user = r.Str(1, kMaxIdBytes);
+            m.status = r.I32();
+            m.gotMessage = r.Bool();
+            m.message = r.Str(0, kMaxTextBytes);
+            if (m.status < 0 || m.status > 255 || (!m.gotMessage && !m.message.empty())) return std::nullopt;
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::PrivateMessage: {
+            PrivateMessage m;
+            m.sender = r.Str(1, kMaxIdBytes);
+            m.channel = r.Str(0, 2 * kMaxIdBytes + 1);
+            m.text = r.Str(0, kMaxTextBytes);
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::ChannelMessage: {
+            ChannelMessage m;
+            m.channel = r.Str(1, kMaxIdBytes);
+            m.sender = r.Str(1, kMaxIdBytes);
+            m.text = r.Str(0, kMaxTextBytes);
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::Subscribed: {
+            Subscribed m{r.List()};
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::Unsubscribed: {
+            Unsubscribed m{r.List()};
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        case Type::Notice: {
+            Notice m{r.Str(0, kMaxTextBytes)};
+            return Finish<ServerMessage>(r, std::move(m));
+        }
+        default: return std::nullopt;
     }
 }
 

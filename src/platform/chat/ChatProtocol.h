@@ -19,11 +19,11 @@ namespace kelvane::chat {
 
 constexpr uint16_t kProtocolVersion = 1;
 constexpr size_t kMaxFrameBytes = 16 * 1024;
-constexpr size_t kMaxIdBytes = 32;         // user ids, channel names, application id and version
+constexpr size_t kMaxIdBytes = 32;  // user ids, channel names, application id and version
 constexpr size_t kMaxRegionBytes = 16;
 constexpr size_t kMinSecretBytes = 16, kMaxSecretBytes = 128;
-constexpr size_t kMaxTextBytes = 2048;     // message text and status message, hard frame limit
-constexpr size_t kMaxListCount = 256;      // ids or channels in one message
+constexpr size_t kMaxTextBytes = 2048;  // message text and status message, hard frame limit
+constexpr size_t kMaxListCount = 256;   // ids or channels in one message
 
 // Online statuses the game uses; the service carries any value from 0 to 255.
 enum : int32_t { kStatusOffline = 0, kStatusOnline = 2, kStatusPlaying = 6 };
@@ -31,20 +31,20 @@ enum : int32_t { kStatusOffline = 0, kStatusOnline = 2, kStatusPlaying = 6 };
 // Why a connection ended or was refused.
 enum class Cause : uint8_t {
     None = 0,
-    ClientRequest,     // the client disconnected
-    ConnectionLost,    // the link timed out or broke
-    ConnectFailed,     // the service could not be reached
-    ProtocolMismatch,  // another protocol version
-    AppIdMismatch,     // built for another application
-    VersionMismatch,   // another application version
-    InvalidIdentity,   // user id or secret missing or malformed
-    WrongSecret,       // the user id is bound to another secret
-    LoggedInElsewhere, // the same user connected again
-    RateLimit,         // more messages per second than allowed
-    BadPackets,        // kept sending frames that cannot be decoded
-    HelloTimeout,      // connected but never introduced itself
-    ServerFull,        // no room for another connection
-    ServerShutdown,    // the service is stopping
+    ClientRequest,      // the client disconnected
+    ConnectionLost,     // the link timed out or broke
+    ConnectFailed,      // the service could not be reached
+    ProtocolMismatch,   // another protocol version
+    AppIdMismatch,      // built for another application
+    VersionMismatch,    // another application version
+    InvalidIdentity,    // user id or secret missing or malformed
+    WrongSecret,        // the user id is bound to another secret
+    LoggedInElsewhere,  // the same user connected again
+    RateLimit,          // more messages per second than allowed
+    BadPackets,         // kept sending frames that cannot be decoded
+    HelloTimeout,       // connected but never introduced itself
+    ServerFull,         // no room for another connection
+    ServerShutdown,     // the service is stopping
 };
 constexpr uint8_t kMaxCause = static_cast<uint8_t>(Cause::ServerShutdown);
 const char* CauseName(Cause cause);
@@ -54,35 +54,64 @@ struct Hello {
     uint16_t version = kProtocolVersion;
     std::string appId, appVersion, region, userId, secret;
 };
-struct AddFriends { std::vector<std::string> users; };
-struct RemoveFriends { std::vector<std::string> users; };
+struct AddFriends {
+    std::vector<std::string> users;
+};
+struct RemoveFriends {
+    std::vector<std::string> users;
+};
 struct SetStatus {
     int32_t status = kStatusOnline;
     bool hasMessage = false;  // false keeps the previous status message
     std::string message;
 };
-struct SendPrivate { std::string target, text; };
-struct Subscribe { std::vector<std::string> channels; };
-struct Unsubscribe { std::vector<std::string> channels; };
-struct Publish { std::string channel, text; };
+struct SendPrivate {
+    std::string target, text;
+};
+struct Subscribe {
+    std::vector<std::string> channels;
+};
+struct Unsubscribe {
+    std::vector<std::string> channels;
+};
+struct Publish {
+    std::string channel, text;
+};
 
 // --- service to client ---
-struct Welcome { std::string userId; };
-struct Kicked { Cause cause = Cause::None; std::string text; };  // the connection closes after it
+struct Welcome {
+    std::string userId;
+};
+struct Kicked {
+    Cause cause = Cause::None;
+    std::string text;
+};  // the connection closes after it
 struct StatusUpdate {
     std::string user;
     int32_t status = kStatusOffline;
     bool gotMessage = false;
     std::string message;
 };
-struct PrivateMessage { std::string sender, channel, text; };
-struct ChannelMessage { std::string channel, sender, text; };
-struct Subscribed { std::vector<std::string> channels; };
-struct Unsubscribed { std::vector<std::string> channels; };
-struct Notice { std::string text; };  // a request was refused; the connection stays
+struct PrivateMessage {
+    std::string sender, channel, text;
+};
+struct ChannelMessage {
+    std::string channel, sender, text;
+};
+struct Subscribed {
+    std::vector<std::string> channels;
+};
+struct Unsubscribed {
+    std::vector<std::string> channels;
+};
+struct Notice {
+    std::string text;
+};  // a request was refused; the connection stays
 
-using ClientMessage = std::variant<Hello, AddFriends, RemoveFriends, SetStatus, SendPrivate, Subscribe, Unsubscribe, Publish>;
-using ServerMessage = std::variant<Welcome, Kicked, StatusUpdate, PrivateMessage, ChannelMessage, Subscribed, Unsubscribed, Notice>;
+using ClientMessage =
+    std::variant<Hello, AddFriends, RemoveFriends, SetStatus, SendPrivate, Subscribe, Unsubscribe, Publish>;
+using ServerMessage =
+    std::variant<Welcome, Kicked, StatusUpdate, PrivateMessage, ChannelMessage, Subscribed, Unsubscribed, Notice>;
 
 std::vector<uint8_t> Encode(const ClientMessage& msg);
 std::vector<uint8_t> Encode(const ServerMessage& msg);

@@ -13,8 +13,8 @@ namespace kelvane::chat {
 struct LinkEvent {
     enum class Kind : uint8_t { Connected, Data, Disconnected };
     Kind kind = Kind::Data;
-    std::vector<uint8_t> bytes;             // Data only
-    Cause cause = Cause::ConnectionLost;    // Disconnected only
+    std::vector<uint8_t> bytes;           // Data only
+    Cause cause = Cause::ConnectionLost;  // Disconnected only
 };
 
 class ChatTransport {

@@ -8,7 +8,9 @@ namespace kelvane {
 Transform& Behaviour::transform() const { return gameObject_->transform(); }
 Engine& Behaviour::engine() const { return gameObject_->engine(); }
 
-std::string_view Behaviour::typeName() const { return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view(); }
+std::string_view Behaviour::typeName() const {
+    return typeInfo_ ? std::string_view(typeInfo_->name) : std::string_view();
+}
 
 bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject_->activeInHierarchy(); }
 

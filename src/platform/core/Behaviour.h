@@ -29,7 +29,8 @@ using ObjectId = uint64_t;
 enum HookMask : uint8_t { kHookFixedUpdate = 1, kHookUpdate = 2, kHookLateUpdate = 4, kHookAll = 7 };
 
 // Computed at compile time: a type that does not override a hook names Behaviour's own.
-template <class T> constexpr uint8_t HooksOf() {
+template <class T>
+constexpr uint8_t HooksOf() {
     uint8_t m = 0;
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Behaviour::*)()>) m |= kHookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>) m |= kHookUpdate;
@@ -56,7 +57,8 @@ public:
     void SetEnabled(bool on);
     bool isActiveAndEnabled() const;
 
-    template <class T> T* GetComponent() const;
+    template <class T>
+    T* GetComponent() const;
 
     // Timed routines (see Routine.h). Starting on an inactive object does nothing.
     uint64_t StartRoutine(std::string name, Routine routine);
@@ -107,5 +109,8 @@ private:
 #include "platform/core/GameObject.h"
 
 namespace kelvane {
-template <class T> T* Behaviour::GetComponent() const { return gameObject_->GetComponent<T>(); }
+template <class T>
+T* Behaviour::GetComponent() const {
+    return gameObject_->GetComponent<T>();
+}
 }  // namespace kelvane

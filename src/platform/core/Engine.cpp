@@ -32,7 +32,10 @@ void Engine::Run(const std::function<void()>& fn) {
 }
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), random_(options_.seed), routines_(time_), layerConfig_(std::make_unique<nlohmann::json>()) {
+    : options_(std::move(options)),
+      random_(options_.seed),
+      routines_(time_),
+      layerConfig_(std::make_unique<nlohmann::json>()) {
     if (options_.dataDir.empty()) options_.dataDir = KELVANE_DATA_DIR;
     Scope s(*this);
     LoadLayers();
@@ -78,7 +81,8 @@ void Engine::LoadLayers() {
     *layerConfig_ = j;
     if (auto it = j.find("layers"); it != j.end() && it->is_object())
         for (auto& [name, idx] : it->items())
-            if (idx.is_number_integer() && idx.get<int>() >= 0 && idx.get<int>() < 32) layerNames_[idx.get<int>()] = name;
+            if (idx.is_number_integer() && idx.get<int>() >= 0 && idx.get<int>() < 32)
+                layerNames_[idx.get<int>()] = name;
 }
 
 int Engine::NameToLayer(std::string_view name) const {
@@ -322,7 +326,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (GameObject* r : roots_) CollectIn(r, [&](GameObject* x) { return x->tag() == tag; }, out);
+    for (GameObject* r : roots_)
+        CollectIn(
+            r, [&](GameObject* x) { return x->tag() == tag; }, out);
     return out;
 }
 

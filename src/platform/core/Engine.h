@@ -26,9 +26,9 @@ class SceneManager;
 class TemplateLibrary;
 
 struct EngineOptions {
-    std::string dataDir;        // folder with templates/ and scenes/; empty: the built-in data folder
-    std::string saveDir;        // folder of the save store and client files; empty: the user's data folder
-    std::string language;       // device language override ("ko", "en", …); empty: from the locale
+    std::string dataDir;   // folder with templates/ and scenes/; empty: the built-in data folder
+    std::string saveDir;   // folder of the save store and client files; empty: the user's data folder
+    std::string language;  // device language override ("ko", "en", …); empty: from the locale
     uint64_t seed = 1;
     std::string clientName = "client";
 };
@@ -47,6 +47,7 @@ public:
     public:
         explicit Scope(Engine& e);
         ~Scope();
+
     private:
         Engine* previous_;
     };
@@ -69,13 +70,20 @@ public:
     TemplateLibrary& templates() { return *templates_; }
 
     // Services, created on first use.
-    template <class T> T& Get();
-    template <class T> T* Find() const;
+    template <class T>
+    T& Get();
+    template <class T>
+    T* Find() const;
 
     // Per-engine singletons (the game's class-wide `instance` references).
-    template <class T> T* Singleton() const;
-    template <class T> void SetSingleton(T* p) { singletons_[typeid(T)] = p; }
-    template <class T> void ClearSingleton(T* p);
+    template <class T>
+    T* Singleton() const;
+    template <class T>
+    void SetSingleton(T* p) {
+        singletons_[typeid(T)] = p;
+    }
+    template <class T>
+    void ClearSingleton(T* p);
 
     // Objects.
     GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -93,8 +101,10 @@ public:
     GameObject* FindByName(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;
     std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
-    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
-    template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
     void DontDestroyOnLoad(GameObject* obj);
@@ -156,7 +166,8 @@ private:
     bool tearingDown_ = false;
 };
 
-template <class T> T& Engine::Get() {
+template <class T>
+T& Engine::Get() {
     if (EngineModule* m = FindModule(typeid(T))) return static_cast<T&>(*m);
     auto m = std::make_unique<T>(*this);
     T& ref = *m;
@@ -164,25 +175,32 @@ template <class T> T& Engine::Get() {
     return ref;
 }
 
-template <class T> T* Engine::Find() const { return static_cast<T*>(FindModule(typeid(T))); }
+template <class T>
+T* Engine::Find() const {
+    return static_cast<T*>(FindModule(typeid(T)));
+}
 
-template <class T> T* Engine::Singleton() const {
+template <class T>
+T* Engine::Singleton() const {
     auto it = singletons_.find(typeid(T));
     return it == singletons_.end() ? nullptr : static_cast<T*>(it->second);
 }
 
-template <class T> void Engine::ClearSingleton(T* p) {
+template <class T>
+void Engine::ClearSingleton(T* p) {
     auto it = singletons_.find(typeid(T));
     if (it != singletons_.end() && it->second == p) singletons_.erase(it);
 }
 
-template <class T> T* Engine::FindObjectOfType(bool includeInactive) const {
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
     for (GameObject* r : roots_)
         if (auto* c = r->GetComponentInChildren<T>(includeInactive)) return c;
     return nullptr;
 }
 
-template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
+template <class T>
+std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
     for (GameObject* r : roots_) {
         auto more = r->GetComponentsInChildren<T>(includeInactive);
@@ -192,7 +210,8 @@ template <class T> std::vector<T*> Engine::FindObjectsOfType(bool includeInactiv
 }
 
 // The current engine's singleton of T, or null.
-template <class T> T* CurrentSingleton() {
+template <class T>
+T* CurrentSingleton() {
     Engine* e = Engine::Current();
     return e ? e->Singleton<T>() : nullptr;
 }

@@ -41,19 +41,24 @@ public:
     }
     size_t size() const { return handlers_.size(); }
 
-    template <class T> void Add(std::string name, void (T::*fn)()) {
+    template <class T>
+    void Add(std::string name, void (T::*fn)()) {
         Set(std::move(name), [fn](Behaviour& b, const MessageArg&) { (static_cast<T&>(b).*fn)(); });
     }
-    template <class T> void Add(std::string name, void (T::*fn)(int)) {
+    template <class T>
+    void Add(std::string name, void (T::*fn)(int)) {
         Set(std::move(name), [fn](Behaviour& b, const MessageArg& a) { (static_cast<T&>(b).*fn)(a.AsInt()); });
     }
-    template <class T> void Add(std::string name, void (T::*fn)(float)) {
+    template <class T>
+    void Add(std::string name, void (T::*fn)(float)) {
         Set(std::move(name), [fn](Behaviour& b, const MessageArg& a) { (static_cast<T&>(b).*fn)(a.AsFloat()); });
     }
-    template <class T> void Add(std::string name, void (T::*fn)(std::string)) {
+    template <class T>
+    void Add(std::string name, void (T::*fn)(std::string)) {
         Set(std::move(name), [fn](Behaviour& b, const MessageArg& a) { (static_cast<T&>(b).*fn)(a.AsString()); });
     }
-    template <class T> void Add(std::string name, void (T::*fn)(const std::string&)) {
+    template <class T>
+    void Add(std::string name, void (T::*fn)(const std::string&)) {
         Set(std::move(name), [fn](Behaviour& b, const MessageArg& a) { (static_cast<T&>(b).*fn)(a.AsString()); });
     }
 

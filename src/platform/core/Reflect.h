@@ -18,9 +18,11 @@
 namespace kelvane {
 
 // How a field's type reads from and writes to JSON. References are written as paths.
-template <class T, class = void> struct FieldCodec;
+template <class T, class = void>
+struct FieldCodec;
 
-template <> struct FieldCodec<bool> {
+template <>
+struct FieldCodec<bool> {
     static void Save(const bool& v, nlohmann::ordered_json& j) { j = v; }
     static bool Load(bool& v, const nlohmann::json& j, const RefContext&) {
         if (!j.is_boolean()) return false;
@@ -47,7 +49,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
     }
 };
 
-template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Save(const T& v, nlohmann::ordered_json& j) { j = v; }
     static bool Load(T& v, const nlohmann::json& j, const RefContext&) {
         if (!j.is_number()) return false;
@@ -56,7 +59,8 @@ template <class T> struct FieldCodec<T, std::enable_if_t<std::is_floating_point_
     }
 };
 
-template <class T> struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
+template <class T>
+struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void Save(const T& v, nlohmann::ordered_json& j) { j = int(v); }
     static bool Load(T& v, const nlohmann::json& j, const RefContext&) {
         if (!j.is_number_integer()) return false;
@@ -65,7 +69,8 @@ template <class T> struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     }
 };
 
-template <> struct FieldCodec<std::string> {
+template <>
+struct FieldCodec<std::string> {
     static void Save(const std::string& v, nlohmann::ordered_json& j) { j = v; }
     static bool Load(std::string& v, const nlohmann::json& j, const RefContext&) {
         if (!j.is_string()) return false;
@@ -76,46 +81,61 @@ template <> struct FieldCodec<std::string> {
 
 bool LoadFloats(const nlohmann::json& j, float* out, int n);
 
-template <> struct FieldCodec<Vector2> {
+template <>
+struct FieldCodec<Vector2> {
     static void Save(const Vector2& v, nlohmann::ordered_json& j) { j = {v.x, v.y}; }
     static bool Load(Vector2& v, const nlohmann::json& j, const RefContext&) { return LoadFloats(j, &v.x, 2); }
 };
-template <> struct FieldCodec<Vector3> {
+template <>
+struct FieldCodec<Vector3> {
     static void Save(const Vector3& v, nlohmann::ordered_json& j) { j = {v.x, v.y, v.z}; }
     static bool Load(Vector3& v, const nlohmann::json& j, const RefContext&) { return LoadFloats(j, &v.x, 3); }
 };
-template <> struct FieldCodec<Color> {
+template <>
+struct FieldCodec<Color> {
     static void Save(const Color& v, nlohmann::ordered_json& j) { j = {v.r, v.g, v.b, v.a}; }
     static bool Load(Color& v, const nlohmann::json& j, const RefContext&);
 };
 
 // Object references: a path (see RefContext), or null.
-template <> struct FieldCodec<GameObject*> {
+template <>
+struct FieldCodec<GameObject*> {
     static constexpr bool reference = true;
     static void Save(GameObject* const&, nlohmann::ordered_json& j) { j = nullptr; }
     static bool Load(GameObject*& v, const nlohmann::json& j, const RefContext& ctx) {
-        if (j.is_null()) { v = nullptr; return true; }
+        if (j.is_null()) {
+            v = nullptr;
+            return true;
+        }
         if (!j.is_string()) return false;
         v = ctx.Resolve(j.get<std::string>());
         return true;
     }
 };
-template <> struct FieldCodec<Transform*> {
+template <>
+struct FieldCodec<Transform*> {
     static constexpr bool reference = true;
     static void Save(Transform* const&, nlohmann::ordered_json& j) { j = nullptr; }
     static bool Load(Transform*& v, const nlohmann::json& j, const RefContext& ctx) {
-        if (j.is_null()) { v = nullptr; return true; }
+        if (j.is_null()) {
+            v = nullptr;
+            return true;
+        }
         if (!j.is_string()) return false;
         GameObject* g = ctx.Resolve(j.get<std::string>());
         v = g ? &g->transform() : nullptr;
         return true;
     }
 };
-template <class T> struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
+template <class T>
+struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
     static constexpr bool reference = true;
     static void Save(T* const&, nlohmann::ordered_json& j) { j = nullptr; }
     static bool Load(T*& v, const nlohmann::json& j, const RefContext& ctx) {
-        if (j.is_null()) { v = nullptr; return true; }
+        if (j.is_null()) {
+            v = nullptr;
+            return true;
+        }
         if (!j.is_string()) return false;
         GameObject* g = ctx.Resolve(j.get<std::string>());
         v = g ? g->GetComponent<T>() : nullptr;
@@ -123,11 +143,14 @@ template <class T> struct FieldCodec<T*, std::enable_if_t<std::is_base_of_v<Beha
     }
 };
 
-template <class T, class = void> struct IsReference : std::false_type {};
+template <class T, class = void>
+struct IsReference : std::false_type {};
 template <class T>
-struct IsReference<T, std::void_t<decltype(FieldCodec<T>::reference)>> : std::bool_constant<FieldCodec<T>::reference> {};
+struct IsReference<T, std::void_t<decltype(FieldCodec<T>::reference)>> : std::bool_constant<FieldCodec<T>::reference> {
+};
 
-template <class T> struct FieldCodec<std::vector<T>> {
+template <class T>
+struct FieldCodec<std::vector<T>> {
     static constexpr bool reference = IsReference<T>::value;
     static void Save(const std::vector<T>& v, nlohmann::ordered_json& j) {
         j = nlohmann::ordered_json::array();
@@ -148,7 +171,8 @@ template <class T> struct FieldCodec<std::vector<T>> {
 };
 
 // Unpacks a replicated call's arguments into a member function's parameters.
-template <class T, class... A> CallHandler MakeCallHandler(void (T::*fn)(A...)) {
+template <class T, class... A>
+CallHandler MakeCallHandler(void (T::*fn)(A...)) {
     return [fn](Behaviour& b, const ValueList& args) {
         size_t i = 0;
         [[maybe_unused]] auto next = [&]<class P>() -> P {
@@ -164,11 +188,13 @@ template <class T, class... A> CallHandler MakeCallHandler(void (T::*fn)(A...)) 
     };
 }
 
-template <class T> class TypeBuilder {
+template <class T>
+class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 
-    template <class F> TypeBuilder& Field(std::string name, F T::*member) {
+    template <class F>
+    TypeBuilder& Field(std::string name, F T::*member) {
         FieldInfo f;
         f.name = name;
         f.reference = IsReference<F>::value;
@@ -181,16 +207,19 @@ public:
         info_.fields.push_back(std::move(f));
         return *this;
     }
-    template <class Fn> TypeBuilder& Message(std::string name, Fn fn) {
+    template <class Fn>
+    TypeBuilder& Message(std::string name, Fn fn) {
         info_.messages.Add<T>(std::move(name), fn);
         return *this;
     }
-    template <class... A> TypeBuilder& Call(std::string name, void (T::*fn)(A...)) {
+    template <class... A>
+    TypeBuilder& Call(std::string name, void (T::*fn)(A...)) {
         info_.calls[std::move(name)] = MakeCallHandler<T>(fn);
         return *this;
     }
     // Inherits the fields, messages and calls of a registered base class (register it first).
-    template <class B> TypeBuilder& Base() {
+    template <class B>
+    TypeBuilder& Base() {
         const TypeInfo* b = TypeRegistry::Default().Find(std::type_index(typeid(B)));
         if (!b) return *this;
         std::vector<FieldInfo> fields = b->fields;
@@ -208,11 +237,12 @@ private:
 
 // Registers T under a name, calling T::Reflect(TypeBuilder<T>&) when T has one. Registering a
 // type again returns the first registration unchanged.
-template <class T> TypeInfo& Register(std::string name) {
+template <class T>
+TypeInfo& Register(std::string name) {
     if (TypeInfo* existing = TypeRegistry::Default().FindMutable(std::type_index(typeid(T)))) return *existing;
     TypeInfo& info = TypeRegistry::Default().Add(std::move(name), typeid(T), [] { return std::make_unique<T>(); });
     info.hooks = HooksOf<T>();
-    if constexpr (requires(TypeBuilder<T>& b) { T::Reflect(b); }) {
+    if constexpr (requires(TypeBuilder<T> & b) { T::Reflect(b); }) {
         TypeBuilder<T> b(info);
         T::Reflect(b);
     }

@@ -43,17 +43,16 @@ public:
         GameObject* root;
         GameObject* self;
     };
-    GameObject* Build(const nlohmann::json& node, Transform* parent, std::vector<PendingFields>& pending,
-                      int depth = 0, GameObject* root = nullptr);
+    GameObject* Build(const nlohmann::json& node, Transform* parent, std::vector<PendingFields>& pending, int depth = 0,
+                      GameObject* root = nullptr);
     void ApplyFields(const std::vector<PendingFields>& pending, const std::vector<GameObject*>* pendingRoots = nullptr);
 
     // Instantiates a template: built, placed, then made live (hooks run when it is active).
-    GameObject* Instantiate(std::string_view name, Vector3 position, Vector3 rotation, bool active,
-                            Transform* parent);
+    GameObject* Instantiate(std::string_view name, Vector3 position, Vector3 rotation, bool active, Transform* parent);
 
 private:
-    void ApplyNode(GameObject& g, const nlohmann::json& node, std::vector<PendingFields>& pending,
-                   GameObject* root, int depth);
+    void ApplyNode(GameObject& g, const nlohmann::json& node, std::vector<PendingFields>& pending, GameObject* root,
+                   int depth);
 
     Engine& engine_;
     std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> cache_;

@@ -27,9 +27,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return {div(xy.x, s.x), div(xy.y, s.y), div(world.z - p.z, s.z)};
 }
 
-void Transform::SetPosition(Vector3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-}
+void Transform::SetPosition(Vector3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
 
 Vector3 Transform::eulerAngles() const {
     if (!parent_) return localEuler_;

@@ -24,7 +24,8 @@ TypeRegistry& TypeRegistry::Default() {
     return registry;
 }
 
-TypeInfo& TypeRegistry::Add(std::string name, std::type_index type, std::function<std::unique_ptr<Behaviour>()> create) {
+TypeInfo& TypeRegistry::Add(std::string name, std::type_index type,
+                            std::function<std::unique_ptr<Behaviour>()> create) {
     auto it = byName_.find(name);
     if (it != byName_.end()) return *it->second;  // registering twice keeps the first
     auto info = std::make_unique<TypeInfo>();

@@ -35,7 +35,7 @@ struct RefContext {
 
 struct FieldInfo {
     std::string name;
-    bool reference = false;  // resolved from a path; not saved
+    bool reference = false;                                               // resolved from a path; not saved
     std::function<void(const Behaviour&, nlohmann::ordered_json&)> save;  // writes out[name]
     // Returns false (and leaves the field unchanged) when the value has the wrong type.
     std::function<bool(Behaviour&, const nlohmann::json&, const RefContext&)> load;

@@ -19,8 +19,7 @@ struct HttpClient::Transfer {
     bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
 
-    ~Transfer()
-    {
+    ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headers) curl_slist_free_all(headers);
     }
@@ -28,14 +27,12 @@ struct HttpClient::Transfer {
 
 namespace {
 
-void GlobalInit()
-{
+void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-bool IsLoopbackHost(std::string host)
-{
+bool IsLoopbackHost(std::string host) {
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
     if (host == "localhost") return true;
@@ -48,8 +45,7 @@ bool IsLoopbackHost(std::string host)
 
 }  // namespace
 
-size_t HttpClient::OnData(char* data, size_t size, size_t count, void* user)
-{
+size_t HttpClient::OnData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t n = size * count;
     auto& body = t->request->body_;
@@ -61,8 +57,7 @@ size_t HttpClient::OnData(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-std::string HttpClient::CheckUrl(const std::string& url)
-{
+std::string HttpClient::CheckUrl(const std::string& url) {
     GlobalInit();
     CURLU* u = curl_url();
     if (!u) return "out of memory";
@@ -77,7 +72,8 @@ std::string HttpClient::CheckUrl(const std::string& url)
         const std::string s = scheme;
         if (s == "https") {
         } else if (s == "http") {
-            if (!IsLoopbackHost(host)) why = "plain HTTP is allowed only to this machine; use https:// for " + std::string(host);
+            if (!IsLoopbackHost(host))
+                why = "plain HTTP is allowed only to this machine; use https:// for " + std::string(host);
         } else {
             why = "unsupported URL scheme: " + s;
         }
@@ -90,14 +86,12 @@ std::string HttpClient::CheckUrl(const std::string& url)
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : options_(options)
-{
+HttpClient::HttpClient(Options options) : options_(options) {
     GlobalInit();
     multi_ = curl_multi_init();
 }
 
-HttpClient::~HttpClient()
-{
+HttpClient::~HttpClient() {
     for (auto& t : running_) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
     running_.clear();
     if (multi_) curl_multi_cleanup(static_cast<CURLM*>(multi_));
@@ -105,16 +99,17 @@ HttpClient::~HttpClient()
 
 size_t HttpClient::Pending() const { return running_.size() + refused_.size(); }
 
-RequestHandle HttpClient::Get(const std::string& url, Callback done) { return Start("GET", url, nullptr, std::move(done)); }
+RequestHandle HttpClient::Get(const std::string& url, Callback done) {
+    return Start("GET", url, nullptr, std::move(done));
+}
 
-RequestHandle HttpClient::Patch(const std::string& url, const nlohmann::json& body, Callback done)
-{
+RequestHandle HttpClient::Patch(const std::string& url, const nlohmann::json& body, Callback done) {
     const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return Start("PATCH", url, &text, std::move(done));
 }
 
-RequestHandle HttpClient::Start(const std::string& method, const std::string& url, const std::string* body, Callback done)
-{
+RequestHandle HttpClient::Start(const std::string& method, const std::string& url, const std::string* body,
+                                Callback done) {
     auto t = std::make_unique<Transfer>();
     t->request = std::make_shared<HttpRequest>();
     t->request->method_ = method;
@@ -162,8 +157,7 @@ RequestHandle HttpClient::Start(const std::string& method, const std::string& ur
     return handle;
 }
 
-void HttpClient::Poll()
-{
+void HttpClient::Poll() {
     std::vector<std::unique_ptr<Transfer>> finished;
     finished.swap(refused_);
     for (auto& t : finished) t->request->done_ = true;

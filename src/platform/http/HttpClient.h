@@ -43,7 +43,7 @@ using Callback = std::function<void(const HttpRequest&)>;
 class HttpClient {
 public:
     struct Options {
-        long timeoutMs = 10000;        // whole transfer
+        long timeoutMs = 10000;  // whole transfer
         long connectTimeoutMs = 5000;
         size_t maxResponseBytes = 8 * 1024 * 1024;
         std::string caFile;  // PEM bundle to trust instead of the system's (a self-hosted server)

@@ -87,9 +87,7 @@ void Input::ReleaseAll() {
             case InputEventType::KeyDown:
                 if (!Contains(keys, e.key)) keys.push_back(e.key);
                 break;
-            case InputEventType::KeyUp:
-                std::erase(keys, e.key);
-                break;
+            case InputEventType::KeyUp: std::erase(keys, e.key); break;
             case InputEventType::PointerDown:
                 std::erase_if(ptrs, [&](auto& p) { return p.first == e.pointerId; });
                 ptrs.emplace_back(e.pointerId, e.position);
@@ -98,11 +96,8 @@ void Input::ReleaseAll() {
                 for (auto& p : ptrs)
                     if (p.first == e.pointerId) p.second = e.position;
                 break;
-            case InputEventType::PointerUp:
-                std::erase_if(ptrs, [&](auto& p) { return p.first == e.pointerId; });
-                break;
-            case InputEventType::Text:
-                break;
+            case InputEventType::PointerUp: std::erase_if(ptrs, [&](auto& p) { return p.first == e.pointerId; }); break;
+            case InputEventType::Text: break;
         }
     }
     for (const std::string& k : keys) FeedKeyUp(k);
@@ -147,9 +142,7 @@ void Input::FrameBegin() {
                     if (!Contains(upThisFrame_, e.key)) upThisFrame_.push_back(e.key);
                 }
                 break;
-            case InputEventType::Text:
-                text_ += e.text;
-                break;
+            case InputEventType::Text: text_ += e.text; break;
             case InputEventType::PointerDown: {
                 Pointer& p = PointerState(e.pointerId);
                 p.down = true;

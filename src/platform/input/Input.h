@@ -29,8 +29,8 @@ struct InputEvent {
     InputEventType type = InputEventType::PointerMove;
     int pointerId = 0;
     Vector2 position;
-    std::string key;   // lower-case key name (key events)
-    std::string text;  // UTF-8 text (text events)
+    std::string key;      // lower-case key name (key events)
+    std::string text;     // UTF-8 text (text events)
     bool repeat = false;  // a key-down of a key that was already held
 };
 

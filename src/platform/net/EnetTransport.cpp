@@ -82,8 +82,7 @@ void EnetTransport::Poll(double, std::vector<TransportEvent>& events) {
                 Close();
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     if (host_) enet_host_flush(host_);

@@ -16,8 +16,8 @@ namespace kelvane::net {
 struct EnetTransportConfig {
     std::string host = "127.0.0.1";  // name or IPv4 address
     uint16_t port = 0;
-    uint32_t timeoutMinMs = 3000;     // a silent service is given up after this much…
-    uint32_t timeoutMaxMs = 10000;    // …and at the latest after this much
+    uint32_t timeoutMinMs = 3000;   // a silent service is given up after this much…
+    uint32_t timeoutMaxMs = 10000;  // …and at the latest after this much
     size_t maxPacketBytes = 64 * 1024;
     size_t maxWaitingData = 256 * 1024;
 };

@@ -68,12 +68,8 @@ void LocalHub::Pump(double now) {
                 }
                 break;
             }
-            case Kind::Data:
-                core_->OnData(f.peer, f.bytes, f.channel, now);
-                break;
-            case Kind::Disconnect:
-                core_->OnDisconnect(f.peer);
-                break;
+            case Kind::Data: core_->OnData(f.peer, f.bytes, f.channel, now); break;
+            case Kind::Disconnect: core_->OnDisconnect(f.peer); break;
         }
     }
     core_->Update(now);

@@ -452,8 +452,7 @@ bool NetworkClient::HandleMessage(MsgType type, WireReader& r) {
             stats_.roundTripTime = stats_.roundTripTime < 0 ? sample : 0.875 * stats_.roundTripTime + 0.125 * sample;
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -562,7 +561,8 @@ bool NetworkClient::SetLocalPlayerProperties(const PropertyMap& changes) {
     uint32_t actor = localActor_;
     uint64_t room = epoch_;
     Later([this, actor, changes, room] {
-        if (epoch_ == room && InRoom()) Notify([&](NetworkListener& l) { l.OnPlayerPropertiesChanged(actor, changes); });
+        if (epoch_ == room && InRoom())
+            Notify([&](NetworkListener& l) { l.OnPlayerPropertiesChanged(actor, changes); });
     });
     return true;
 }

@@ -87,8 +87,7 @@ bool Decode(WireReader& r, RefusedMsg& m) {
 
 void Encode(WireWriter& w, const RoomOptions& m) {
     w.U8(m.maxPlayers);
-    w.U8(uint8_t((m.open ? 1 : 0) | (m.visible ? 2 : 0) | (m.publishUserIds ? 4 : 0) |
-                 (m.cleanupOnLeave ? 8 : 0)));
+    w.U8(uint8_t((m.open ? 1 : 0) | (m.visible ? 2 : 0) | (m.publishUserIds ? 4 : 0) | (m.cleanupOnLeave ? 8 : 0)));
 }
 bool Decode(WireReader& r, RoomOptions& m) {
     m.maxPlayers = r.U8();

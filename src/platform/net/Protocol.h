@@ -63,28 +63,28 @@ enum class MsgType : uint8_t {
 // transport's disconnect notification.
 enum class DisconnectCause : uint8_t {
     None = 0,
-    ClientRequest,      // the client called Disconnect
-    ConnectionLost,     // the transport lost the peer (timeout, forced drop)
-    ConnectFailed,      // the transport could not reach the service
-    ProtocolMismatch,   // the client speaks another wire version
-    AppIdMismatch,      // the client was built for another application
-    VersionMismatch,    // the client runs another game version
-    InvalidIdentity,    // user id, nickname or secret missing or malformed
-    WrongSecret,        // the user id is bound to another secret
-    ServerFull,         // the service accepts no more connections
-    HelloTimeout,       // connected but never introduced itself
-    RateLimit,          // sent more messages per second than allowed
-    MessageTooLarge,    // sent a datagram or message over the size limit
-    BadPackets,         // kept sending undecodable data
-    ServerShutdown,     // the service is stopping
+    ClientRequest,     // the client called Disconnect
+    ConnectionLost,    // the transport lost the peer (timeout, forced drop)
+    ConnectFailed,     // the transport could not reach the service
+    ProtocolMismatch,  // the client speaks another wire version
+    AppIdMismatch,     // the client was built for another application
+    VersionMismatch,   // the client runs another game version
+    InvalidIdentity,   // user id, nickname or secret missing or malformed
+    WrongSecret,       // the user id is bound to another secret
+    ServerFull,        // the service accepts no more connections
+    HelloTimeout,      // connected but never introduced itself
+    RateLimit,         // sent more messages per second than allowed
+    MessageTooLarge,   // sent a datagram or message over the size limit
+    BadPackets,        // kept sending undecodable data
+    ServerShutdown,    // the service is stopping
 };
 const char* ToString(DisconnectCause cause);
 
 // Which room operation a JoinFailed answers.
 enum class JoinOp : uint8_t { Create = 0, Join = 1, JoinOrCreate = 2, Random = 3 };
 enum class JoinError : uint8_t {
-    NoMatch = 0,       // random join: no open, visible room with space
-    NotFound = 1,      // named join: no such room
+    NoMatch = 0,   // random join: no open, visible room with space
+    NotFound = 1,  // named join: no such room
     RoomFull = 2,
     RoomClosed = 3,
     NameTaken = 4,     // create: a room of that name exists
@@ -97,7 +97,7 @@ const char* ToString(JoinError error);
 
 enum class RpcTarget : uint8_t { All = 0, Others = 1, AllBuffered = 2 };
 
-inline constexpr size_t kMaxIdLen = 64;        // app id, user id, room name, template, call name
+inline constexpr size_t kMaxIdLen = 64;  // app id, user id, room name, template, call name
 inline constexpr size_t kMaxVersionLen = 32;
 inline constexpr size_t kMaxNicknameLen = 64;
 inline constexpr size_t kMaxSecretLen = 128;
@@ -125,23 +125,53 @@ struct HelloMsg {
     uint8_t protocol = kProtocolVersion;
     std::string appId, gameVersion, userId, nickname, secret;
 };
-struct RefusedMsg { DisconnectCause cause = DisconnectCause::None; };
+struct RefusedMsg {
+    DisconnectCause cause = DisconnectCause::None;
+};
 // Join requests carry the member's current nickname and player properties.
-struct CreateRoomMsg { std::string name; RoomOptions options; std::string nickname; PropertyMap props; };
-struct JoinRoomMsg { std::string name; bool createIfAbsent = false; RoomOptions options; std::string nickname; PropertyMap props; };
-struct JoinRandomMsg { std::string nickname; PropertyMap props; };
-struct ActorMsg { uint32_t actor = 0; };  // SetMaster, MasterSwitched
-struct RoomFlagsMsg { bool open = true; bool visible = true; };
-struct PropertiesMsg { uint32_t actor = 0; PropertyMap props; };  // actor unused client to service
-struct FindFriendsMsg { std::vector<std::string> userIds; };
+struct CreateRoomMsg {
+    std::string name;
+    RoomOptions options;
+    std::string nickname;
+    PropertyMap props;
+};
+struct JoinRoomMsg {
+    std::string name;
+    bool createIfAbsent = false;
+    RoomOptions options;
+    std::string nickname;
+    PropertyMap props;
+};
+struct JoinRandomMsg {
+    std::string nickname;
+    PropertyMap props;
+};
+struct ActorMsg {
+    uint32_t actor = 0;
+};  // SetMaster, MasterSwitched
+struct RoomFlagsMsg {
+    bool open = true;
+    bool visible = true;
+};
+struct PropertiesMsg {
+    uint32_t actor = 0;
+    PropertyMap props;
+};  // actor unused client to service
+struct FindFriendsMsg {
+    std::vector<std::string> userIds;
+};
 struct FriendEntry {
     std::string userId;
     bool online = false;
     std::string roomName;  // empty when not in a room
     bool operator==(const FriendEntry&) const = default;
 };
-struct FriendListMsg { std::vector<FriendEntry> friends; };
-struct SceneMsg { std::string name; };  // LoadScene, SceneLoad
+struct FriendListMsg {
+    std::vector<FriendEntry> friends;
+};
+struct SceneMsg {
+    std::string name;
+};  // LoadScene, SceneLoad
 struct InstantiateMsg {
     uint32_t viewId = 0;
     std::string templateName;
@@ -156,14 +186,43 @@ struct ObjectCreatedMsg {
     NetVec3 position, rotation;
     VariantList data;
 };
-struct ViewMsg { uint32_t viewId = 0; };  // Destroy, ObjectDestroyed
-struct NameDefMsg { uint32_t id = 0; std::string name; };
-struct RpcMsg { uint32_t viewId = 0; uint32_t nameId = 0; RpcTarget target = RpcTarget::All; VariantList args; };
-struct RpcFromMsg { uint32_t viewId = 0; uint32_t sender = 0; uint32_t nameId = 0; VariantList args; };
-struct StreamMsg { uint32_t viewId = 0; uint32_t seq = 0; std::vector<uint8_t> bytes; };
-struct StreamFromMsg { uint32_t viewId = 0; uint32_t sender = 0; uint32_t seq = 0; std::vector<uint8_t> bytes; };
-struct PingMsg { uint32_t timeMs = 0; };  // Ping, Pong
-struct JoinFailedMsg { JoinOp op = JoinOp::Random; JoinError error = JoinError::NoMatch; };
+struct ViewMsg {
+    uint32_t viewId = 0;
+};  // Destroy, ObjectDestroyed
+struct NameDefMsg {
+    uint32_t id = 0;
+    std::string name;
+};
+struct RpcMsg {
+    uint32_t viewId = 0;
+    uint32_t nameId = 0;
+    RpcTarget target = RpcTarget::All;
+    VariantList args;
+};
+struct RpcFromMsg {
+    uint32_t viewId = 0;
+    uint32_t sender = 0;
+    uint32_t nameId = 0;
+    VariantList args;
+};
+struct StreamMsg {
+    uint32_t viewId = 0;
+    uint32_t seq = 0;
+    std::vector<uint8_t> bytes;
+};
+struct StreamFromMsg {
+    uint32_t viewId = 0;
+    uint32_t sender = 0;
+    uint32_t seq = 0;
+    std::vector<uint8_t> bytes;
+};
+struct PingMsg {
+    uint32_t timeMs = 0;
+};  // Ping, Pong
+struct JoinFailedMsg {
+    JoinOp op = JoinOp::Random;
+    JoinError error = JoinError::NoMatch;
+};
 struct PlayerRecord {
     uint32_t actor = 0;
     std::string userId;  // empty unless the room publishes user ids
@@ -177,7 +236,10 @@ struct RoomJoinedMsg {
     RoomOptions options;
     std::vector<PlayerRecord> players;
 };
-struct PlayerLeftMsg { uint32_t actor = 0; uint32_t master = 0; };
+struct PlayerLeftMsg {
+    uint32_t actor = 0;
+    uint32_t master = 0;
+};
 
 void Encode(WireWriter& w, const EmptyMsg& m);
 void Encode(WireWriter& w, const HelloMsg& m);

@@ -13,7 +13,7 @@ struct TransportEvent {
     enum class Kind : uint8_t { Connected, Data, Disconnected };
     Kind kind = Kind::Data;
     Channel channel = Channel::Reliable;
-    std::vector<uint8_t> bytes;                              // Data only
+    std::vector<uint8_t> bytes;                               // Data only
     DisconnectCause cause = DisconnectCause::ConnectionLost;  // Disconnected only
 };
 

@@ -11,18 +11,32 @@ enum Tag : uint8_t { kInt = 0, kFloat = 1, kFalse = 2, kTrue = 3, kString = 4, k
 
 void WriteVariant(WireWriter& w, const Variant& v) {
     switch (v.index()) {
-        case 0: w.U8(kInt); w.VarI32(std::get<int32_t>(v)); break;
-        case 1: w.U8(kFloat); w.F32(std::get<float>(v)); break;
+        case 0:
+            w.U8(kInt);
+            w.VarI32(std::get<int32_t>(v));
+            break;
+        case 1:
+            w.U8(kFloat);
+            w.F32(std::get<float>(v));
+            break;
         case 2: w.U8(std::get<bool>(v) ? kTrue : kFalse); break;
-        case 3: w.U8(kString); w.String(std::get<std::string>(v)); break;
+        case 3:
+            w.U8(kString);
+            w.String(std::get<std::string>(v));
+            break;
         case 4: {
             const auto& p = std::get<NetVec2>(v);
-            w.U8(kVec2); w.F32(p.x); w.F32(p.y);
+            w.U8(kVec2);
+            w.F32(p.x);
+            w.F32(p.y);
             break;
         }
         default: {
             const auto& p = std::get<NetVec3>(v);
-            w.U8(kVec3); w.F32(p.x); w.F32(p.y); w.F32(p.z);
+            w.U8(kVec3);
+            w.F32(p.x);
+            w.F32(p.y);
+            w.F32(p.z);
             break;
         }
     }

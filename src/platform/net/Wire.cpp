@@ -33,18 +33,14 @@ void WireWriter::VarI32(int32_t v) {
     VarU32((u << 1) ^ (v < 0 ? 0xFFFFFFFFu : 0u));
 }
 
-void WireWriter::Bytes(std::span<const uint8_t> bytes) {
-    out_->insert(out_->end(), bytes.begin(), bytes.end());
-}
+void WireWriter::Bytes(std::span<const uint8_t> bytes) { out_->insert(out_->end(), bytes.begin(), bytes.end()); }
 
 void WireWriter::Blob(std::span<const uint8_t> bytes) {
     VarU32(uint32_t(bytes.size()));
     Bytes(bytes);
 }
 
-void WireWriter::String(std::string_view s) {
-    Blob({reinterpret_cast<const uint8_t*>(s.data()), s.size()});
-}
+void WireWriter::String(std::string_view s) { Blob({reinterpret_cast<const uint8_t*>(s.data()), s.size()}); }
 
 bool WireReader::Need(size_t n) {
     if (!ok_ || size_t(end_ - p_) < n) {
@@ -68,8 +64,7 @@ uint16_t WireReader::U16() {
 
 uint32_t WireReader::U32() {
     if (!Need(4)) return 0;
-    uint32_t v = uint32_t(p_[0]) | (uint32_t(p_[1]) << 8) | (uint32_t(p_[2]) << 16) |
-                 (uint32_t(p_[3]) << 24);
+    uint32_t v = uint32_t(p_[0]) | (uint32_t(p_[1]) << 8) | (uint32_t(p_[2]) << 16) | (uint32_t(p_[3]) << 24);
     p_ += 4;
     return v;
 }

@@ -18,7 +18,10 @@ public:
     // Replicated call: a parameter write of the owner's animator.
     void AnimParam(std::string name, int type, float value);
 
-    template <class B> static void Reflect(B& t) { t.Call("AnimParam", &AnimatorSync::AnimParam); }
+    template <class B>
+    static void Reflect(B& t) {
+        t.Call("AnimParam", &AnimatorSync::AnimParam);
+    }
 
 private:
     Animator* animator_ = nullptr;

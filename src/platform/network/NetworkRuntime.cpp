@@ -103,8 +103,8 @@ net::VariantList NetworkRuntime::ToVariants(const ValueList& list) {
 
 GameObject* NetworkRuntime::Instantiate(const std::string& templateName, Vector3 position, Vector3 rotation,
                                         bool roomObject, const ValueList& data) {
-    uint32_t view = client_.InstantiateObject(templateName, ToNet(position), ToNet(rotation), roomObject,
-                                              ToVariants(data));
+    uint32_t view =
+        client_.InstantiateObject(templateName, ToNet(position), ToNet(rotation), roomObject, ToVariants(data));
     return view ? FindByViewId(view) : nullptr;
 }
 
@@ -144,8 +144,8 @@ void NetworkRuntime::OnObjectCreated(const net::NetworkObjectInfo& info) {
     if (byView_.count(info.viewId)) return;
     Engine::Scope scope(engine_);
     Vector3 pos = FromNet(info.position), rot = FromNet(info.rotation);
-    GameObject* g = source_ ? source_(info.templateName, pos, rot)
-                            : engine_.Instantiate(info.templateName, pos, rot, false);
+    GameObject* g =
+        source_ ? source_(info.templateName, pos, rot) : engine_.Instantiate(info.templateName, pos, rot, false);
     if (!g) {
         // Said once per template: a missing template is a content matter, not news each time.
         if (missingTemplates_.insert(info.templateName).second)
@@ -206,7 +206,7 @@ void NetworkRuntime::RunCall(GameObject& g, const std::string& name, const Value
 void NetworkRuntime::SendCall(NetworkIdentity& id, const std::string& name, CallTarget target, const ValueList& args) {
     GameObject& g = id.gameObject();
     if (id.viewId() != 0 && client_.InRoom()) {
-        net::RpcTarget t = target == CallTarget::All         ? net::RpcTarget::All
+        net::RpcTarget t = target == CallTarget::All           ? net::RpcTarget::All
                            : target == CallTarget::AllBuffered ? net::RpcTarget::AllBuffered
                                                                : net::RpcTarget::Others;
         client_.SendRpc(id.viewId(), name, t, ToVariants(args));

@@ -15,8 +15,15 @@ public:
     void Write(float v);
     void Write(int32_t v);
     void Write(bool v);
-    void Write(Vector2 v) { Write(v.x); Write(v.y); }
-    void Write(Vector3 v) { Write(v.x); Write(v.y); Write(v.z); }
+    void Write(Vector2 v) {
+        Write(v.x);
+        Write(v.y);
+    }
+    void Write(Vector3 v) {
+        Write(v.x);
+        Write(v.y);
+        Write(v.z);
+    }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::vector<uint8_t>& bytes() { return bytes_; }
 
@@ -30,8 +37,14 @@ public:
     float ReadFloat();
     int32_t ReadInt();
     bool ReadBool();
-    Vector2 ReadVector2() { float x = ReadFloat(); return {x, ReadFloat()}; }
-    Vector3 ReadVector3() { float x = ReadFloat(), y = ReadFloat(); return {x, y, ReadFloat()}; }
+    Vector2 ReadVector2() {
+        float x = ReadFloat();
+        return {x, ReadFloat()};
+    }
+    Vector3 ReadVector3() {
+        float x = ReadFloat(), y = ReadFloat();
+        return {x, y, ReadFloat()};
+    }
     bool ok() const { return ok_; }
     bool atEnd() const { return pos_ >= bytes_.size(); }
 

@@ -13,12 +13,13 @@
 namespace kelvane {
 
 class Rigidbody2D;
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class NetworkTransform : public NetworkBehaviour {
 public:
-    float snapDistance = 2.0f;   // world units off beyond which a copy jumps
-    float correction = 10.0f;    // share of the remaining error closed per second
+    float snapDistance = 2.0f;  // world units off beyond which a copy jumps
+    float correction = 10.0f;   // share of the remaining error closed per second
 
     bool Observed() const override { return true; }
     void OnSerialize(NetworkStreamWriter& out) override;
@@ -31,7 +32,7 @@ public:
 private:
     Rigidbody2D* rb_ = nullptr;
     bool received_ = false;
-    Vector2 target_{};     // where the owner's object is by now (streamed position carried on)
+    Vector2 target_{};  // where the owner's object is by now (streamed position carried on)
     Vector2 velocity_{};
     float angle_ = 0;
 };

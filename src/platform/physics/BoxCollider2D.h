@@ -3,7 +3,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // An axis-aligned box in the object's space, centred on `offset`.
 class BoxCollider2D : public Collider2D {

@@ -3,7 +3,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 enum class CapsuleDirection2D { Vertical = 0, Horizontal = 1 };
 

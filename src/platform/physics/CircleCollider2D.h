@@ -3,7 +3,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // A circle centred on `offset`; a non-uniform scale uses its larger axis.
 class CircleCollider2D : public Collider2D {

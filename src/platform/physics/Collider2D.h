@@ -18,15 +18,17 @@ namespace kelvane {
 
 class Rigidbody2D;
 class PhysicsWorld;
-namespace physics_detail { struct ColliderRecord; }
+namespace physics_detail {
+struct ColliderRecord;
+}
 
 // One primitive of a collider in the collider object's space, with its scale applied.
 struct ColliderShape {
     bool circle = false;
     Vector2 center{};
-    float radius = 0;     // circle
-    Vector2 halfSize{};   // box
-    float angle = 0;      // box, degrees
+    float radius = 0;    // circle
+    Vector2 halfSize{};  // box
+    float angle = 0;     // box, degrees
 };
 
 // The values a collider's shape is built from; a change rebuilds the shape.

@@ -11,7 +11,8 @@ namespace kelvane {
 
 // The enumerations read from their names ("Kinematic", "Horizontal") or their numbers.
 namespace {
-template <class E> bool LoadNamedEnum(E& v, const nlohmann::json& j, std::initializer_list<const char*> names) {
+template <class E>
+bool LoadNamedEnum(E& v, const nlohmann::json& j, std::initializer_list<const char*> names) {
     if (j.is_number_integer()) {
         int i = j.get<int>();
         if (i < 0 || i >= int(names.size())) return false;
@@ -31,7 +32,8 @@ template <class E> bool LoadNamedEnum(E& v, const nlohmann::json& j, std::initia
 }
 }  // namespace
 
-template <> struct FieldCodec<RigidbodyType2D> {
+template <>
+struct FieldCodec<RigidbodyType2D> {
     static void Save(const RigidbodyType2D& v, nlohmann::ordered_json& j) {
         static const char* names[] = {"Dynamic", "Kinematic", "Static"};
         int i = int(v);
@@ -42,7 +44,8 @@ template <> struct FieldCodec<RigidbodyType2D> {
     }
 };
 
-template <> struct FieldCodec<CapsuleDirection2D> {
+template <>
+struct FieldCodec<CapsuleDirection2D> {
     static void Save(const CapsuleDirection2D& v, nlohmann::ordered_json& j) {
         j = v == CapsuleDirection2D::Horizontal ? "Horizontal" : "Vertical";
     }
@@ -52,7 +55,8 @@ template <> struct FieldCodec<CapsuleDirection2D> {
 };
 
 namespace {
-template <class T> void ColliderFields(TypeBuilder<T>& t) {
+template <class T>
+void ColliderFields(TypeBuilder<T>& t) {
     t.Field("isTrigger", static_cast<bool T::*>(&T::isTrigger)).Field("offset", static_cast<Vector2 T::*>(&T::offset));
 }
 }  // namespace

@@ -111,8 +111,7 @@ std::vector<RaycastHit2D> PhysicsWorld::RaycastAll(Vector2 origin, Vector2 direc
     for (const auto& h : cb.hits) {
         Collider2D* c = impl_->ColliderOf(h.fixture);
         // A collider made of several primitives counts once, at its nearest one.
-        if (!c || std::any_of(out.begin(), out.end(), [&](const RaycastHit2D& x) { return x.collider == c; }))
-            continue;
+        if (!c || std::any_of(out.begin(), out.end(), [&](const RaycastHit2D& x) { return x.collider == c; })) continue;
         out.push_back({c, {h.point.x, h.point.y}, {h.normal.x, h.normal.y}, h.fraction * distance, h.fraction});
     }
     return out;

@@ -83,7 +83,8 @@ private:
 };
 
 // Fixed-address storage in chunks, so records of one world sit close together in memory.
-template <class T> class RecordPool {
+template <class T>
+class RecordPool {
 public:
     T* New() {
         if (free_.empty()) {
@@ -122,7 +123,7 @@ struct ColliderRecord {
     // (moving the body owner moves the body, not the shape). Unused for a collider on the owner.
     Chain chain;
     ColliderShape shapes[Collider2D::kMaxShapes];  // in body space, as built
-    size_t index = 0;  // position in the world's collider list
+    size_t index = 0;                              // position in the world's collider list
 };
 
 // Fields in the order the per-step sync reads them.
@@ -131,7 +132,7 @@ struct BodyRecord {
     Rigidbody2D* rb = nullptr;  // null: the static body of one collider without a Rigidbody2D
     GameObject* owner = nullptr;
     ColliderList colliders;
-    Chain chain;  // the owner's chain to the root
+    Chain chain;       // the owner's chain to the root
     b2Vec2 pos{0, 0};  // pose last synced with the transform
     float angle = 0;   // radians
     // Settings as applied to the body.

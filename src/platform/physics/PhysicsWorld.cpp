@@ -313,8 +313,8 @@ void PhysicsWorld::AddBody(Rigidbody2D& rb) {
         GameObject* g = stack.back();
         stack.pop_back();
         for (auto& comp : g->components())
-            if (auto* c = dynamic_cast<Collider2D*>(comp.get()); c && c->record_ && c->record_->body != b &&
-                                                                  impl_->NearestBody(*g) == b) {
+            if (auto* c = dynamic_cast<Collider2D*>(comp.get());
+                c && c->record_ && c->record_->body != b && impl_->NearestBody(*g) == b) {
                 impl_->Detach(c->record_);
                 impl_->Attach(c->record_);
             }

@@ -77,7 +77,7 @@ struct PhysicsWorld::Impl : b2ContactListener, b2ContactFilter {
     uint32_t matrix[32];
     physics_detail::RecordPool<physics_detail::BodyRecord> bodyPool;
     physics_detail::RecordPool<physics_detail::ColliderRecord> colliderPool;
-    std::vector<physics_detail::BodyRecord*> bodies;        // in the world, any order
+    std::vector<physics_detail::BodyRecord*> bodies;         // in the world, any order
     std::vector<physics_detail::ColliderRecord*> colliders;  // in the world, any order
     std::unordered_map<physics_detail::PairKey, physics_detail::PairState, physics_detail::PairKeyHash> pairs;
     std::vector<physics_detail::ContactEvent> events;

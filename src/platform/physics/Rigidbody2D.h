@@ -15,9 +15,12 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class PhysicsWorld;
-namespace physics_detail { struct BodyRecord; }
+namespace physics_detail {
+struct BodyRecord;
+}
 
 enum class RigidbodyType2D { Dynamic = 0, Kinematic = 1, Static = 2 };
 enum class ForceMode2D { Force = 0, Impulse = 1 };
@@ -25,12 +28,12 @@ enum class ForceMode2D { Force = 0, Impulse = 1 };
 class Rigidbody2D final : public Behaviour {
 public:
     RigidbodyType2D bodyType = RigidbodyType2D::Dynamic;
-    float mass = 1;            // kilograms; independent of the collider sizes
-    float drag = 0;            // linear damping
-    float angularDrag = 0.05f; // angular damping
-    float gravityScale = 1;    // kept for data; the world has no gravity
+    float mass = 1;             // kilograms; independent of the collider sizes
+    float drag = 0;             // linear damping
+    float angularDrag = 0.05f;  // angular damping
+    float gravityScale = 1;     // kept for data; the world has no gravity
     bool freezeRotation = false;
-    bool simulated = true;     // false: the body and its colliders leave the world (contacts end)
+    bool simulated = true;  // false: the body and its colliders leave the world (contacts end)
 
     // World units per second; degrees per second.
     Vector2 velocity() const;

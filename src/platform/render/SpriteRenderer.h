@@ -11,7 +11,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class SpriteRenderer : public Behaviour {
 public:

@@ -8,7 +8,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class TrailRenderer : public Behaviour {
 public:

@@ -25,13 +25,11 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     bool ok() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-    void Bind(int index, std::string_view text)
-    {
+    void Bind(int index, std::string_view text) {
         sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     }
     int Step() { return sqlite3_step(stmt_); }
-    std::string Column(int index)
-    {
+    std::string Column(int index) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
         return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))) : std::string();
     }
@@ -41,8 +39,7 @@ private:
     int rc_ = SQLITE_ERROR;
 };
 
-std::string HomeDir()
-{
+std::string HomeDir() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return ".";
@@ -50,8 +47,7 @@ std::string HomeDir()
 
 }  // namespace
 
-std::string DefaultDataDir()
-{
+std::string DefaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string base;
     if (xdg && xdg[0] == '/') {
@@ -65,8 +61,7 @@ std::string DefaultDataDir()
 
 SaveStore::SaveStore(const std::string& dataDir) : SaveStore(dataDir, Options{}) {}
 
-SaveStore::SaveStore(const std::string& dataDir, Options options)
-{
+SaveStore::SaveStore(const std::string& dataDir, Options options) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path dir(dataDir.empty() ? DefaultDataDir() : dataDir);
@@ -89,8 +84,7 @@ SaveStore::SaveStore(const std::string& dataDir, Options options)
     Open(file, options);
 }
 
-SaveStore SaveStore::InMemory()
-{
+SaveStore SaveStore::InMemory() {
     SaveStore store;
     store.Open(":memory:", Options{});
     store.path_.clear();
@@ -98,24 +92,20 @@ SaveStore SaveStore::InMemory()
 }
 
 SaveStore::SaveStore(SaveStore&& other) noexcept
-    : db_(other.db_), path_(std::move(other.path_)), lastError_(std::move(other.lastError_))
-{
+    : db_(other.db_), path_(std::move(other.path_)), lastError_(std::move(other.lastError_)) {
     other.db_ = nullptr;
 }
 
-SaveStore::~SaveStore()
-{
+SaveStore::~SaveStore() {
     if (db_) sqlite3_close_v2(db_);
 }
 
-bool SaveStore::Fail(std::string what)
-{
+bool SaveStore::Fail(std::string what) {
     lastError_ = std::move(what);
     return false;
 }
 
-bool SaveStore::Open(const std::string& file, Options options)
-{
+bool SaveStore::Open(const std::string& file, Options options) {
     path_ = file;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -137,8 +127,7 @@ bool SaveStore::Open(const std::string& file, Options options)
     return true;
 }
 
-bool SaveStore::Exec(const char* sql)
-{
+bool SaveStore::Exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(db_);
@@ -148,8 +137,7 @@ bool SaveStore::Exec(const char* sql)
     return true;
 }
 
-bool SaveStore::Put(std::string_view key, std::string_view text)
-{
+bool SaveStore::Put(std::string_view key, std::string_view text) {
     if (!db_) return Fail(lastError_.empty() ? "the save store is not open" : lastError_);
     if (key.empty()) return Fail("an empty key cannot be saved");
     Statement st(db_,
@@ -163,8 +151,7 @@ bool SaveStore::Put(std::string_view key, std::string_view text)
     return true;
 }
 
-bool SaveStore::Save(std::string_view key, const nlohmann::json& object)
-{
+bool SaveStore::Save(std::string_view key, const nlohmann::json& object) {
     if (!object.is_object()) return Fail("only a JSON object can be saved under \"" + std::string(key) + "\"");
     // Strings that are not valid UTF-8 are written with replacement characters instead of failing.
     return Put(key, object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -172,8 +159,7 @@ bool SaveStore::Save(std::string_view key, const nlohmann::json& object)
 
 bool SaveStore::SaveText(std::string_view key, std::string_view text) { return Put(key, text); }
 
-std::optional<std::string> SaveStore::LoadText(std::string_view key)
-{
+std::optional<std::string> SaveStore::LoadText(std::string_view key) {
     if (!db_) {
         Fail(lastError_.empty() ? "the save store is not open" : lastError_);
         return std::nullopt;
@@ -199,8 +185,7 @@ std::optional<std::string> SaveStore::LoadText(std::string_view key)
 
 bool SaveStore::HasKey(std::string_view key) { return LoadText(key).has_value(); }
 
-bool SaveStore::Remove(std::string_view key)
-{
+bool SaveStore::Remove(std::string_view key) {
     if (!db_) return Fail(lastError_.empty() ? "the save store is not open" : lastError_);
     Statement st(db_, "DELETE FROM entries WHERE key = ?1");
     if (!st.ok()) return Fail(sqlite3_errmsg(db_));
@@ -210,8 +195,7 @@ bool SaveStore::Remove(std::string_view key)
     return true;
 }
 
-std::vector<std::string> SaveStore::Keys()
-{
+std::vector<std::string> SaveStore::Keys() {
     std::vector<std::string> keys;
     if (!db_) return keys;
     Statement st(db_, "SELECT key FROM entries ORDER BY key");
@@ -222,8 +206,7 @@ std::vector<std::string> SaveStore::Keys()
     return keys;
 }
 
-std::optional<nlohmann::json> SaveStore::LoadRaw(std::string_view key)
-{
+std::optional<nlohmann::json> SaveStore::LoadRaw(std::string_view key) {
     auto text = LoadText(key);
     if (!text) return std::nullopt;
     auto value = nlohmann::json::parse(*text, nullptr, false);
@@ -231,8 +214,7 @@ std::optional<nlohmann::json> SaveStore::LoadRaw(std::string_view key)
     return value;
 }
 
-std::string SaveStore::KeepAside(std::string_view key, std::string_view text)
-{
+std::string SaveStore::KeepAside(std::string_view key, std::string_view text) {
     const std::string prefix = std::string(key) + ".unreadable.";
     for (int n = 1; n <= kMaxAsideCopies; ++n) {
         const std::string candidate = prefix + std::to_string(n);
@@ -247,8 +229,7 @@ std::string SaveStore::KeepAside(std::string_view key, std::string_view text)
     return {};
 }
 
-LoadResult SaveStore::Load(std::string_view key)
-{
+LoadResult SaveStore::Load(std::string_view key) {
     LoadResult result;
     auto text = LoadText(key);
     if (!text) {

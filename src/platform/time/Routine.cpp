@@ -80,8 +80,7 @@ bool RoutineScheduler::Ready(const RoutinePromise& p, bool fixedPass) const {
             return !fixedPass && time_.frameCount > p.suspendedFrame && time_.time + 1e-9 >= p.wakeAt;
         case WaitKind::Realtime:
             return !fixedPass && time_.frameCount > p.suspendedFrame && time_.unscaledTime + 1e-9 >= p.wakeAt;
-        case WaitKind::Until:
-            return !fixedPass && time_.frameCount > p.suspendedFrame && (!p.until || p.until());
+        case WaitKind::Until: return !fixedPass && time_.frameCount > p.suspendedFrame && (!p.until || p.until());
     }
     return false;
 }

@@ -55,10 +55,8 @@ Tween& Tween::OnUpdate(std::function<void()> fn) {
 void Tween::Kill(bool complete) {
     TweenEntry* e = Resolve();
     if (!e) return;
-    if (complete)
-        manager_->CompleteEntry(*e);
-    else
-        manager_->Drop(*e);
+    if (complete) manager_->CompleteEntry(*e);
+    else manager_->Drop(*e);
 }
 
 bool Tween::IsActive() const { return Resolve() != nullptr; }

@@ -32,8 +32,8 @@ enum class TweenMotion : unsigned char { Lerp, Punch, Shake };
 inline constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
 
 struct SequenceItem {
-    double at = 0;    // start on the parent's timeline
-    double span = 0;  // delay + duration x loops of the child at the time it was added
+    double at = 0;            // start on the parent's timeline
+    double span = 0;          // delay + duration x loops of the child at the time it was added
     uint32_t slot = kNoSlot;  // child tween, or kNoSlot for a callback
     std::function<void()> callback;
 };
@@ -65,13 +65,13 @@ struct TweenEntry {
     float delay = 0;
     double elapsed = 0;  // seconds since creation (children: their local time on the parent)
     long long createdFrame = 0;
-    ObjectId target = 0;  // lifetime and Kill(target) id
-    ObjectId object = 0;  // Transform kind: the object whose transform is driven
+    ObjectId target = 0;             // lifetime and Kill(target) id
+    ObjectId object = 0;             // Transform kind: the object whose transform is driven
     Transform* transform = nullptr;  // the target's transform, valid only during one update
 
     float from[4] = {};
-    float to[4] = {};    // as given (absolute, relative offset, punch or shake strength)
-    float end[4] = {};   // resolved end value
+    float to[4] = {};   // as given (absolute, relative offset, punch or shake strength)
+    float end[4] = {};  // resolved end value
     long long countFrom = 0, countTo = 0;
     uint64_t seed = 0;
     std::string textFrom, textTo, scratch;
@@ -93,7 +93,7 @@ struct TweenEntry {
     double lastStart = 0;  // start of the last tween added (for Join)
     double position = 0;   // current place on the timeline (within one loop)
     long long loopIndex = 0;
-    bool fresh = true;     // callbacks at the current position have not run yet
+    bool fresh = true;  // callbacks at the current position have not run yet
 
     // Back to a blank record; keeps the generation and the string and item capacity.
     void Reset();

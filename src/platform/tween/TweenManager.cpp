@@ -61,7 +61,10 @@ TweenManager::~TweenManager() = default;
 
 TweenEntry& TweenManager::At(uint32_t slot) const { return chunks_[slot / kChunkSize][slot % kChunkSize]; }
 
-template <class H> H TweenManager::HandleOf(uint32_t slot) { return H(this, slot, At(slot).generation); }
+template <class H>
+H TweenManager::HandleOf(uint32_t slot) {
+    return H(this, slot, At(slot).generation);
+}
 
 TweenEntry* TweenManager::Resolve(uint32_t slot, uint32_t generation) const {
     if (slot >= uint32_t(capacity())) return nullptr;
@@ -128,11 +131,9 @@ void TweenManager::Compact() {
     auto sort = [&](uint32_t slot) {
         TweenEntry& e = At(slot);
         if (e.state == TweenEntry::State::Free) return;  // released with its sequence
-        if (e.parent != kNoSlot) return;                  // now played by a sequence
-        if (e.state == TweenEntry::State::Active)
-            scratch_.push_back(slot);
-        else
-            Release(slot);
+        if (e.parent != kNoSlot) return;                 // now played by a sequence
+        if (e.state == TweenEntry::State::Active) scratch_.push_back(slot);
+        else Release(slot);
     };
     for (uint32_t s : active_) sort(s);
     for (uint32_t s : pending_) sort(s);
@@ -142,21 +143,21 @@ void TweenManager::Compact() {
 
 // ---- creation --------------------------------------------------------------------------------
 
-Tween TweenManager::ToTransform(Transform& t, TransformProperty property, Vector3 to, float duration,
-                                uint8_t axisMask, bool shortestPath) {
+Tween TweenManager::ToTransform(Transform& t, TransformProperty property, Vector3 to, float duration, uint8_t axisMask,
+                                bool shortestPath) {
     uint32_t slot;
     TweenEntry& e = Create(TweenKind::Transform, duration, t.gameObject().id(), &slot);
     e.object = e.target;
     e.property = property;
     e.axisMask = axisMask & kAxisXYZ;
-    e.fastRotate = shortestPath &&
-                   (property == TransformProperty::Rotation || property == TransformProperty::LocalRotation);
+    e.fastRotate =
+        shortestPath && (property == TransformProperty::Rotation || property == TransformProperty::LocalRotation);
     StoreValue(e.to, to);
     return HandleOf<Tween>(slot);
 }
 
-Tween TweenManager::PunchTransform(Transform& t, TransformProperty property, Vector3 punch, float duration,
-                                   int vibrato, float elasticity) {
+Tween TweenManager::PunchTransform(Transform& t, TransformProperty property, Vector3 punch, float duration, int vibrato,
+                                   float elasticity) {
     Tween h = ToTransform(t, property, punch, duration);
     TweenEntry& e = *h.Resolve();
     e.motion = TweenMotion::Punch;
@@ -186,8 +187,8 @@ Tween TweenManager::ToFloat(std::function<float()> get, std::function<void(float
     return HandleOf<Tween>(slot);
 }
 
-Tween TweenManager::ToVector(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to,
-                             float duration, ObjectId target) {
+Tween TweenManager::ToVector(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 to, float duration,
+                             ObjectId target) {
     uint32_t slot;
     TweenEntry& e = Create(TweenKind::Vector, duration, target, &slot);
     e.getVector = std::move(get);
@@ -245,8 +246,8 @@ Tween TweenManager::ToText(std::function<std::string()> get, std::function<void(
     return HandleOf<Tween>(slot);
 }
 
-Tween TweenManager::ToCount(std::function<void(const std::string&)> set, long long from, long long to,
-                            float duration, ObjectId target, bool scramble) {
+Tween TweenManager::ToCount(std::function<void(const std::string&)> set, long long from, long long to, float duration,
+                            ObjectId target, bool scramble) {
     uint32_t slot;
     TweenEntry& e = Create(TweenKind::Count, duration, target, &slot);
     e.setText = std::move(set);
@@ -315,8 +316,8 @@ void TweenManager::LateFrame() {
         TweenEntry& e = At(active_[i]);
         if (e.state != TweenEntry::State::Active || e.parent != kNoSlot) continue;
         // Created earlier in this frame: it starts now, with no time passed yet.
-        double dt = e.createdFrame == time.frameCount ? 0.0
-                                                      : double(e.unscaled ? time.unscaledDeltaTime : time.deltaTime);
+        double dt =
+            e.createdFrame == time.frameCount ? 0.0 : double(e.unscaled ? time.unscaledDeltaTime : time.deltaTime);
         Advance(e, dt);
     }
     updating_ = false;
@@ -328,10 +329,8 @@ void TweenManager::LateFrame() {
 int TweenManager::KillMatching(TweenEntry& e, ObjectId target, bool all, bool complete) {
     if (e.state != TweenEntry::State::Active) return 0;
     if (all || e.target == target) {
-        if (complete)
-            CompleteEntry(e);
-        else
-            Drop(e);
+        if (complete) CompleteEntry(e);
+        else Drop(e);
         return 1;
     }
     int n = 0;

@@ -49,16 +49,15 @@ public:
 
     // Transform tweens, targeting the transform's object. For rotations, `shortestPath` turns each
     // angle the short way round (the end value is still exactly `to`).
-    Tween ToTransform(Transform& t, TransformProperty property, Vector3 to, float duration,
-                      uint8_t axisMask = kAxisXYZ, bool shortestPath = false);
+    Tween ToTransform(Transform& t, TransformProperty property, Vector3 to, float duration, uint8_t axisMask = kAxisXYZ,
+                      bool shortestPath = false);
     // A pulse: the value swings towards start + punch and back `vibrato` times, dying out, and
     // ends exactly on the start value. elasticity 0..1: how far it swings past the start.
     Tween PunchTransform(Transform& t, TransformProperty property, Vector3 punch, float duration, int vibrato = 10,
                          float elasticity = 1);
     // Random offsets up to `strength` per axis, changing `vibrato` times a second, dying out;
     // ends exactly on the start value.
-    Tween ShakeTransform(Transform& t, TransformProperty property, Vector3 strength, float duration,
-                         int vibrato = 10);
+    Tween ShakeTransform(Transform& t, TransformProperty property, Vector3 strength, float duration, int vibrato = 10);
 
     // Any value through a getter and a setter.
     Tween ToFloat(std::function<float()> get, std::function<void(float)> set, float to, float duration,
@@ -69,16 +68,15 @@ public:
                   ObjectId target = 0);
     Tween PunchVector(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 punch, float duration,
                       ObjectId target = 0, int vibrato = 10, float elasticity = 1);
-    Tween ShakeVector(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 strength,
-                      float duration, ObjectId target = 0, int vibrato = 10);
+    Tween ShakeVector(std::function<Vector3()> get, std::function<void(Vector3)> set, Vector3 strength, float duration,
+                      ObjectId target = 0, int vibrato = 10);
     // A value from `from` to `to` handed to fn at every update (nothing is read back).
     Tween Value(float from, float to, float duration, std::function<void(float)> fn, ObjectId target = 0);
 
     // Types `to` over the text read by `get` at the start (get may be empty: typing over "").
     // With scrambling, the places not typed yet show random characters of that kind.
     Tween ToText(std::function<std::string()> get, std::function<void(const std::string&)> set, std::string to,
-                 float duration, ObjectId target = 0, bool richText = true,
-                 ScrambleMode scramble = ScrambleMode::None);
+                 float duration, ObjectId target = 0, bool richText = true, ScrambleMode scramble = ScrambleMode::None);
     // Counts from `from` to `to`, setting the decimal text at every update; with scrambling the
     // places not yet settled show random digits. The last text is exactly the decimal `to`.
     Tween ToCount(std::function<void(const std::string&)> set, long long from, long long to, float duration,
@@ -111,7 +109,8 @@ private:
     TweenEntry* Resolve(uint32_t slot, uint32_t generation) const;
     uint32_t Allocate();
     TweenEntry& Create(TweenKind kind, float duration, ObjectId target, uint32_t* slotOut);
-    template <class H> H HandleOf(uint32_t slot);
+    template <class H>
+    H HandleOf(uint32_t slot);
 
     // Timeline.
     void Advance(TweenEntry& e, double dt);

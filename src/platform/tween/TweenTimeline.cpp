@@ -59,7 +59,8 @@ float PunchAmount(float k, int vibrato, float elasticity) {
 // A point in the unit ball drawn from a hash (the same index gives the same point).
 Vector3 BallPoint(uint64_t seed, long long index) {
     float c[3];
-    for (int i = 0; i < 3; ++i) c[i] = float(MixBits(seed + uint64_t(index) * 3 + uint64_t(i)) >> 11) * 0x1.0p-53f * 2 - 1;
+    for (int i = 0; i < 3; ++i)
+        c[i] = float(MixBits(seed + uint64_t(index) * 3 + uint64_t(i)) >> 11) * 0x1.0p-53f * 2 - 1;
     Vector3 v{c[0], c[1], c[2]};
     float m = v.magnitude();
     return m > 1 ? v / m : v;
@@ -144,8 +145,7 @@ void TweenManager::Apply(TweenEntry& e, float t) {
             return;
         }
         case TweenKind::Count: {
-            long long v = t >= 1 ? e.countTo
-                                 : e.countFrom + std::llround(double(e.countTo - e.countFrom) * double(k));
+            long long v = t >= 1 ? e.countTo : e.countFrom + std::llround(double(e.countTo - e.countFrom) * double(k));
             CountText(e.scratch, v, e.countTo, e.scramble != ScrambleMode::None, MixBits(e.seed ^ updateSerial_));
             if (e.setText) e.setText(e.scratch);
             return;
@@ -158,9 +158,10 @@ void TweenManager::Apply(TweenEntry& e, float t) {
     } else if (t >= 1) {
         std::copy(std::begin(e.from), std::end(e.from), v);
     } else {
-        Vector3 off = e.motion == TweenMotion::Punch ? Vector3{e.to[0], e.to[1], e.to[2]} * PunchAmount(k, e.vibrato, e.elasticity)
-                                                     : Vector3::Scale(ShakeOffset(e.seed, k, e.vibrato, e.duration),
-                                                                      Vector3{e.to[0], e.to[1], e.to[2]});
+        Vector3 off =
+            e.motion == TweenMotion::Punch
+                ? Vector3{e.to[0], e.to[1], e.to[2]} * PunchAmount(k, e.vibrato, e.elasticity)
+                : Vector3::Scale(ShakeOffset(e.seed, k, e.vibrato, e.duration), Vector3{e.to[0], e.to[1], e.to[2]});
         v[0] = e.from[0] + off.x, v[1] = e.from[1] + off.y, v[2] = e.from[2] + off.z, v[3] = e.from[3];
     }
     switch (e.kind) {

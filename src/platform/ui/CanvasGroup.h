@@ -3,7 +3,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // Fades, and switches interaction and hit tests off for, a whole subtree. Alphas multiply down
 // the tree; a false interactable or blocksRaycasts holds for everything below unless a group

@@ -5,7 +5,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // Actions bound to the raw press and release of an element (and its click), for elements that
 // change their look while held.

@@ -15,7 +15,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 class Text;
 
 class InputField : public Selectable {

@@ -23,7 +23,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 class Joystick : public Behaviour, public PointerHandler {
 public:

@@ -4,7 +4,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // Stacks the active children with a RectLayout: top to bottom (Vertical) or left to right
 // (Horizontal). A child keeps its own size along the stacking direction and spans the padded

@@ -13,10 +13,10 @@ namespace kelvane {
 
 struct PointerEvent {
     int pointerId = 0;
-    Vector2 position;       // reference pixels (1280 × 800, bottom-left origin)
+    Vector2 position;  // reference pixels (1280 × 800, bottom-left origin)
     Vector2 pressPosition;
-    Vector2 delta;          // since the previous event of this pointer
-    bool overTarget = true; // the pointer is over the handler object it pressed
+    Vector2 delta;           // since the previous event of this pointer
+    bool overTarget = true;  // the pointer is over the handler object it pressed
 };
 
 class PointerHandler {

@@ -13,7 +13,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;

@@ -47,9 +47,9 @@ bool ParseNamedColor(std::string_view s, Color& out) {
         Color color;
     };
     static const Named kNames[] = {
-        {"red", {1, 0, 0, 1}},       {"green", {0, 0.5f, 0, 1}}, {"blue", {0, 0, 1, 1}},
-        {"white", {1, 1, 1, 1}},     {"black", {0, 0, 0, 1}},    {"yellow", {1, 1, 0, 1}},
-        {"cyan", {0, 1, 1, 1}},      {"magenta", {1, 0, 1, 1}},  {"grey", {0.5f, 0.5f, 0.5f, 1}},
+        {"red", {1, 0, 0, 1}},           {"green", {0, 0.5f, 0, 1}},   {"blue", {0, 0, 1, 1}},
+        {"white", {1, 1, 1, 1}},         {"black", {0, 0, 0, 1}},      {"yellow", {1, 1, 0, 1}},
+        {"cyan", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},    {"grey", {0.5f, 0.5f, 0.5f, 1}},
         {"gray", {0.5f, 0.5f, 0.5f, 1}}, {"orange", {1, 0.65f, 0, 1}},
     };
     for (const Named& n : kNames)
@@ -61,7 +61,8 @@ bool ParseNamedColor(std::string_view s, Color& out) {
 }
 
 bool ParseColorValue(std::string_view v, Color& out) {
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
     if (!v.empty() && v[0] == '#') return ParseHexColor(v.substr(1), out);
     return ParseNamedColor(v, out);
 }
@@ -147,13 +148,21 @@ std::vector<RichSpan> ParseRichText(std::string_view text, Color baseColor, bool
         } else {
             switch (tag.kind) {
                 case TagKind::Color: colors.push_back(tag.color); break;
-                case TagKind::EndColor: if (!colors.empty()) colors.pop_back(); break;
+                case TagKind::EndColor:
+                    if (!colors.empty()) colors.pop_back();
+                    break;
                 case TagKind::Bold: boldDepth++; break;
-                case TagKind::EndBold: if (boldDepth > 0) boldDepth--; break;
+                case TagKind::EndBold:
+                    if (boldDepth > 0) boldDepth--;
+                    break;
                 case TagKind::Italic: italicDepth++; break;
-                case TagKind::EndItalic: if (italicDepth > 0) italicDepth--; break;
+                case TagKind::EndItalic:
+                    if (italicDepth > 0) italicDepth--;
+                    break;
                 case TagKind::Size: sizes.push_back(tag.size); break;
-                case TagKind::EndSize: if (!sizes.empty()) sizes.pop_back(); break;
+                case TagKind::EndSize:
+                    if (!sizes.empty()) sizes.pop_back();
+                    break;
                 case TagKind::None: break;
             }
         }

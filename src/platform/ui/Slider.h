@@ -5,7 +5,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // A value between minValue and maxValue set by pressing or dragging along the slider's
 // rectangle; onValueChanged runs with the new value (a float) whenever it changes.

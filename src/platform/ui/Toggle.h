@@ -4,7 +4,8 @@
 
 namespace kelvane {
 
-template <class T> class TypeBuilder;
+template <class T>
+class TypeBuilder;
 
 // An on/off switch: a click flips isOn and runs onValueChanged with 1 or 0. The graphic
 // object (a check mark) is shown while on.

@@ -7,7 +7,8 @@
 
 namespace kelvane {
 
-template <> struct FieldCodec<ActionList> {
+template <>
+struct FieldCodec<ActionList> {
     static constexpr bool reference = true;  // holds object paths; never saved with the fields
     static void Save(const ActionList& v, nlohmann::ordered_json& j);
     static bool Load(ActionList& v, const nlohmann::json& j, const RefContext& ctx);
@@ -17,22 +18,25 @@ template <> struct FieldCodec<ActionList> {
 void SaveEnumName(int value, const char* const* names, int count, nlohmann::ordered_json& j);
 bool LoadEnumName(int& value, const char* const* names, int count, const nlohmann::json& j);
 
-template <class E> struct UiEnumNames;
-#define KELVANE_UI_ENUM_NAMES(E, ...)                                                              \
-    template <> struct UiEnumNames<E> {                                                            \
-        static constexpr const char* names[] = {__VA_ARGS__};                                      \
-        static constexpr int count = int(sizeof(names) / sizeof(names[0]));                        \
-    };                                                                                             \
-    template <> struct FieldCodec<E> {                                                             \
-        static void Save(const E& v, nlohmann::ordered_json& j) {                                  \
-            SaveEnumName(int(v), UiEnumNames<E>::names, UiEnumNames<E>::count, j);                 \
-        }                                                                                          \
-        static bool Load(E& v, const nlohmann::json& j, const RefContext&) {                       \
-            int x = 0;                                                                             \
-            if (!LoadEnumName(x, UiEnumNames<E>::names, UiEnumNames<E>::count, j)) return false;   \
-            v = E(x);                                                                              \
-            return true;                                                                           \
-        }                                                                                          \
+template <class E>
+struct UiEnumNames;
+#define KELVANE_UI_ENUM_NAMES(E, ...)                                                            \
+    template <>                                                                                  \
+    struct UiEnumNames<E> {                                                                      \
+        static constexpr const char* names[] = {__VA_ARGS__};                                    \
+        static constexpr int count = int(sizeof(names) / sizeof(names[0]));                      \
+    };                                                                                           \
+    template <>                                                                                  \
+    struct FieldCodec<E> {                                                                       \
+        static void Save(const E& v, nlohmann::ordered_json& j) {                                \
+            SaveEnumName(int(v), UiEnumNames<E>::names, UiEnumNames<E>::count, j);               \
+        }                                                                                        \
+        static bool Load(E& v, const nlohmann::json& j, const RefContext&) {                     \
+            int x = 0;                                                                           \
+            if (!LoadEnumName(x, UiEnumNames<E>::names, UiEnumNames<E>::count, j)) return false; \
+            v = E(x);                                                                            \
+            return true;                                                                         \
+        }                                                                                        \
     };
 
 KELVANE_UI_ENUM_NAMES(CanvasRenderMode, "ScreenSpace", "WorldSpace")

@@ -7,9 +7,15 @@ namespace kelvane {
 enum class CanvasRenderMode { ScreenSpace, WorldSpace };
 enum class ImageFillMethod { Horizontal, Vertical, Radial360 };
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 enum class InputContentType { Standard, Password };
 enum class SliderDirection { LeftToRight, RightToLeft, BottomToTop, TopToBottom };

@@ -109,9 +109,10 @@ void Walk(const GameObject& g, const Rect& local, const Space& parent, GroupStat
     if (!g.activeInHierarchy()) return;
     if (depth > 0 && HasCanvas(g) && !EnabledCanvas(g)) return;
     // The root canvas itself is not scaled within its own units.
-    Space space = depth == 0 ? parent : parent.ScaledAbout(local.min() + Vector2{local.width * PivotOf(g).x,
-                                                                                     local.height * PivotOf(g).y},
-                                                                   g.transform().localScale().xy());
+    Space space =
+        depth == 0 ? parent
+                   : parent.ScaledAbout(local.min() + Vector2{local.width * PivotOf(g).x, local.height * PivotOf(g).y},
+                                        g.transform().localScale().xy());
     st = Apply(st, g);
     UiElement e;
     e.object = const_cast<GameObject*>(&g);
@@ -171,9 +172,8 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine), input_(engine.Get<Input>()
 void UiSystem::Collect(bool screenSpace, std::vector<UiElement>& out) const {
     std::vector<const Canvas*> canvases;
     for (GameObject* r : engine_.roots()) FindRootCanvases(*r, canvases);
-    std::erase_if(canvases, [&](const Canvas* c) {
-        return (c->renderMode == CanvasRenderMode::ScreenSpace) != screenSpace;
-    });
+    std::erase_if(canvases,
+                  [&](const Canvas* c) { return (c->renderMode == CanvasRenderMode::ScreenSpace) != screenSpace; });
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (const Canvas* c : canvases) Walk(c->gameObject(), c->RootRect(), Space{}, GroupState{}, c, 0, out);
@@ -288,7 +288,8 @@ void UiSystem::ClearFocus() {
 }
 
 void UiSystem::RegisterStick(Joystick* stick) {
-    if (stick && std::find(sticks_.begin(), sticks_.end(), stick->id()) == sticks_.end()) sticks_.push_back(stick->id());
+    if (stick && std::find(sticks_.begin(), sticks_.end(), stick->id()) == sticks_.end())
+        sticks_.push_back(stick->id());
 }
 
 void UiSystem::UnregisterStick(Joystick* stick) {
@@ -301,7 +302,8 @@ UiSystem::Press* UiSystem::FindPress(int pointerId) {
     return nullptr;
 }
 
-template <class Fn> void UiSystem::ForHandlers(ObjectId handler, Fn fn) {
+template <class Fn>
+void UiSystem::ForHandlers(ObjectId handler, Fn fn) {
     GameObject* g = handler ? engine_.FindObject(handler) : nullptr;
     if (!g || !g->activeInHierarchy()) return;
     // Handlers may add components; index, and look the object up again after each call.

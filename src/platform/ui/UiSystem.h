@@ -87,7 +87,8 @@ private:
     void EndEdit(InputField* f, bool notify);
     Press* FindPress(int pointerId);
     GameObject* HandlerFor(GameObject* hit) const;
-    template <class Fn> void ForHandlers(ObjectId handler, Fn fn);
+    template <class Fn>
+    void ForHandlers(ObjectId handler, Fn fn);
     void Collect(bool screenSpace, std::vector<UiElement>& out) const;
 
     Engine& engine_;

@@ -13,8 +13,7 @@ namespace {
 
 using Salt = std::array<uint8_t, 16>;
 
-server::Sha256::Digest Hash(const uint8_t* salt, const std::string& secret)
-{
+server::Sha256::Digest Hash(const uint8_t* salt, const std::string& secret) {
     server::Sha256 h;
     h.Update(std::span<const uint8_t>(salt, 16));
     h.Update(secret);
@@ -23,8 +22,7 @@ server::Sha256::Digest Hash(const uint8_t* salt, const std::string& secret)
 
 }  // namespace
 
-ChatIdentityStore::ChatIdentityStore(const std::string& path)
-{
+ChatIdentityStore::ChatIdentityStore(const std::string& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         lastError_ = "cannot open the chat identities " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -36,7 +34,8 @@ ChatIdentityStore::ChatIdentityStore(const std::string& path)
     char* err = nullptr;
     const char* setup =
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS identities (user TEXT PRIMARY KEY NOT NULL, salt BLOB NOT NULL, hash BLOB NOT NULL)";
+        "CREATE TABLE IF NOT EXISTS identities (user TEXT PRIMARY KEY NOT NULL, salt BLOB NOT NULL, hash BLOB NOT "
+        "NULL)";
     if (sqlite3_exec(db_, setup, nullptr, nullptr, &err) != SQLITE_OK) {
         lastError_ = "cannot open the chat identities " + path + ": " + (err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
@@ -47,14 +46,12 @@ ChatIdentityStore::ChatIdentityStore(const std::string& path)
 
 ChatIdentityStore::~ChatIdentityStore() { Close(); }
 
-void ChatIdentityStore::Close()
-{
+void ChatIdentityStore::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
-ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, const std::string& secret)
-{
+ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, const std::string& secret) {
     if (!db_) return Result::Error;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT salt, hash FROM identities WHERE user = ?1", -1, &st, nullptr) != SQLITE_OK) {

@@ -12,20 +12,17 @@ ChatPeerId IdOf(const ENetPeer* peer) { return static_cast<ChatPeerId>(reinterpr
 
 }  // namespace
 
-ChatServer::ChatServer(ChatServerCore& core) : core_(core)
-{
+ChatServer::ChatServer(ChatServerCore& core) : core_(core) {
     enet_initialize();
     core_.SetSink(this);
 }
 
-ChatServer::~ChatServer()
-{
+ChatServer::~ChatServer() {
     Stop();
     core_.SetSink(nullptr);
 }
 
-bool ChatServer::Start(const Options& options)
-{
+bool ChatServer::Start(const Options& options) {
     if (host_) {
         error_ = "the chat server is already running";
         return false;
@@ -49,49 +46,48 @@ bool ChatServer::Start(const Options& options)
     return true;
 }
 
-void ChatServer::Poll(uint32_t timeoutMs)
-{
+void ChatServer::Poll(uint32_t timeoutMs) {
     if (!host_) return;
     ENetEvent ev;
     int rc = enet_host_service(host_, &ev, timeoutMs);
     while (rc > 0) {
         switch (ev.type) {
-        case ENET_EVENT_TYPE_CONNECT:
-            if (ev.data != kProtocolVersion) {
-                if (log_) {
-                    char addr[64] = "?";
-                    enet_address_get_host_ip(&ev.peer->address, addr, sizeof addr);
-                    log_("event=chat.refused remote=" + std::string(addr) + ":" + std::to_string(ev.peer->address.port) +
-                         " cause=protocol-mismatch version=" + std::to_string(ev.data));
+            case ENET_EVENT_TYPE_CONNECT:
+                if (ev.data != kProtocolVersion) {
+                    if (log_) {
+                        char addr[64] = "?";
+                        enet_address_get_host_ip(&ev.peer->address, addr, sizeof addr);
+                        log_("event=chat.refused remote=" + std::string(addr) + ":" +
+                             std::to_string(ev.peer->address.port) +
+                             " cause=protocol-mismatch version=" + std::to_string(ev.data));
+                    }
+                    ev.peer->data = nullptr;
+                    enet_peer_disconnect(ev.peer, static_cast<enet_uint32>(Cause::ProtocolMismatch));
+                    break;
                 }
-                ev.peer->data = nullptr;
-                enet_peer_disconnect(ev.peer, static_cast<enet_uint32>(Cause::ProtocolMismatch));
+                {
+                    const ChatPeerId id = nextPeer_++;
+                    ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+                    peers_[id] = ev.peer;
+                    core_.OnPeerConnected(id);
+                }
                 break;
-            }
-            {
-                const ChatPeerId id = nextPeer_++;
-                ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-                peers_[id] = ev.peer;
-                core_.OnPeerConnected(id);
-            }
-            break;
-        case ENET_EVENT_TYPE_RECEIVE:
-            if (const ChatPeerId id = IdOf(ev.peer); id != 0) {
-                core_.OnPeerData(id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
-            }
-            enet_packet_destroy(ev.packet);
-            break;
-        case ENET_EVENT_TYPE_DISCONNECT:
-            if (const ChatPeerId id = IdOf(ev.peer); id != 0) {
-                peers_.erase(id);
-                ev.peer->data = nullptr;
-                core_.OnPeerDisconnected(id, ev.data == static_cast<enet_uint32>(Cause::ClientRequest)
-                                                 ? Cause::ClientRequest
-                                                 : Cause::ConnectionLost);
-            }
-            break;
-        case ENET_EVENT_TYPE_NONE:
-            break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (const ChatPeerId id = IdOf(ev.peer); id != 0) {
+                    core_.OnPeerData(id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+                }
+                enet_packet_destroy(ev.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (const ChatPeerId id = IdOf(ev.peer); id != 0) {
+                    peers_.erase(id);
+                    ev.peer->data = nullptr;
+                    core_.OnPeerDisconnected(id, ev.data == static_cast<enet_uint32>(Cause::ClientRequest)
+                                                     ? Cause::ClientRequest
+                                                     : Cause::ConnectionLost);
+                }
+                break;
+            case ENET_EVENT_TYPE_NONE: break;
         }
         if (!host_) return;
         rc = enet_host_check_events(host_, &ev);
@@ -100,8 +96,7 @@ void ChatServer::Poll(uint32_t timeoutMs)
     if (host_) enet_host_flush(host_);
 }
 
-void ChatServer::Stop()
-{
+void ChatServer::Stop() {
     if (!host_) return;
     for (auto& [id, peer] : peers_) {
         peer->data = nullptr;
@@ -119,16 +114,14 @@ void ChatServer::Stop()
     host_ = nullptr;
 }
 
-void ChatServer::SendToPeer(ChatPeerId peer, std::vector<uint8_t> frame)
-{
+void ChatServer::SendToPeer(ChatPeerId peer, std::vector<uint8_t> frame) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(it->second, 0, packet) != 0) enet_packet_destroy(packet);
 }
 
-void ChatServer::DropPeer(ChatPeerId peer, Cause cause)
-{
+void ChatServer::DropPeer(ChatPeerId peer, Cause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     it->second->data = nullptr;

@@ -10,8 +10,7 @@ namespace kelvane::chat {
 
 namespace {
 
-std::string Quote(const std::string& s)
-{
+std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (static_cast<unsigned char>(c) < 0x20) continue;
@@ -24,8 +23,7 @@ std::string Quote(const std::string& s)
 }  // namespace
 
 ChatService::ChatService(ChatServiceOptions options)
-    : options_(std::move(options)), identities_(std::make_unique<ChatIdentityStore>(options_.identityPath))
-{
+    : options_(std::move(options)), identities_(std::make_unique<ChatIdentityStore>(options_.identityPath)) {
     if (!identities_->IsOpen()) lastError_ = identities_->lastError();
 }
 
@@ -33,31 +31,26 @@ ChatService::~ChatService() = default;
 
 bool ChatService::IsOpen() const { return identities_ && identities_->IsOpen(); }
 
-double ChatService::Now() const
-{
+double ChatService::Now() const {
     if (options_.clock) return options_.clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void ChatService::Log(const std::string& line) const
-{
+void ChatService::Log(const std::string& line) const {
     if (options_.log) options_.log(line);
 }
 
-std::string ChatService::Describe(ChatPeerId peer, const Peer& p) const
-{
+std::string ChatService::Describe(ChatPeerId peer, const Peer& p) const {
     std::string s = "peer=" + std::to_string(peer);
     if (!p.user.empty()) s += " user=" + Quote(p.user);
     return s;
 }
 
-void ChatService::Send(ChatPeerId peer, const ServerMessage& m)
-{
+void ChatService::Send(ChatPeerId peer, const ServerMessage& m) {
     if (sink_) sink_->SendToPeer(peer, Encode(m));
 }
 
-void ChatService::OnPeerConnected(ChatPeerId peer)
-{
+void ChatService::OnPeerConnected(ChatPeerId peer) {
     if (peers_.count(peer)) return;
     if (peers_.size() >= options_.maxPeers) {
         Log("event=chat.refused peer=" + std::to_string(peer) + " cause=server-full");
@@ -72,14 +65,12 @@ void ChatService::OnPeerConnected(ChatPeerId peer)
     p.tokens = options_.frameBurst;
 }
 
-void ChatService::OnPeerDisconnected(ChatPeerId peer, Cause cause)
-{
+void ChatService::OnPeerDisconnected(ChatPeerId peer, Cause cause) {
     if (!peers_.count(peer)) return;
     Remove(peer, cause);
 }
 
-void ChatService::Kick(ChatPeerId peer, Cause cause, const std::string& text)
-{
+void ChatService::Kick(ChatPeerId peer, Cause cause, const std::string& text) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     Send(peer, Kicked{cause, text});
@@ -87,8 +78,7 @@ void ChatService::Kick(ChatPeerId peer, Cause cause, const std::string& text)
     if (sink_) sink_->DropPeer(peer, cause);
 }
 
-void ChatService::Remove(ChatPeerId peer, Cause cause)
-{
+void ChatService::Remove(ChatPeerId peer, Cause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     Peer p = std::move(it->second);
@@ -115,8 +105,7 @@ void ChatService::Remove(ChatPeerId peer, Cause cause)
     Log("event=chat.disconnect " + Describe(peer, p) + " cause=" + CauseName(cause));
 }
 
-void ChatService::PushStatus(const Peer& p, bool gotMessage)
-{
+void ChatService::PushStatus(const Peer& p, bool gotMessage) {
     auto l = listedBy_.find(p.user);
     if (l == listedBy_.end()) return;
     const StatusUpdate update{p.user, p.status, gotMessage, gotMessage ? p.message : std::string()};
@@ -126,15 +115,13 @@ void ChatService::PushStatus(const Peer& p, bool gotMessage)
     }
 }
 
-void ChatService::BadFrame(ChatPeerId peer, Peer& p, const char* reason)
-{
+void ChatService::BadFrame(ChatPeerId peer, Peer& p, const char* reason) {
     ++p.badFrames;
     Log("event=chat.rejected " + Describe(peer, p) + " reason=" + Quote(reason));
     if (p.badFrames > options_.maxBadFrames) Kick(peer, Cause::BadPackets, "too many malformed messages");
 }
 
-void ChatService::Tick()
-{
+void ChatService::Tick() {
     const double now = Now();
     std::vector<ChatPeerId> late;
     for (const auto& [id, p] : peers_) {
@@ -143,16 +130,14 @@ void ChatService::Tick()
     for (ChatPeerId id : late) Kick(id, Cause::HelloTimeout, "no introduction in time");
 }
 
-void ChatService::Shutdown()
-{
+void ChatService::Shutdown() {
     std::vector<ChatPeerId> all;
     for (const auto& [id, p] : peers_) all.push_back(id);
     for (ChatPeerId id : all) Kick(id, Cause::ServerShutdown, "the chat service is stopping");
     if (identities_) identities_->Close();
 }
 
-void ChatService::OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame)
-{
+void ChatService::OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     Peer& p = it->second;
@@ -197,28 +182,28 @@ void ChatService::OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame)
         *msg);
 }
 
-void ChatService::OnHello(ChatPeerId peer, Peer& p, const Hello& m)
-{
+void ChatService::OnHello(ChatPeerId peer, Peer& p, const Hello& m) {
     auto refuse = [&](Cause cause, const std::string& text) {
-        Log("event=chat.refused peer=" + std::to_string(peer) + " user=" + Quote(m.userId) + " cause=" + CauseName(cause));
+        Log("event=chat.refused peer=" + std::to_string(peer) + " user=" + Quote(m.userId) +
+            " cause=" + CauseName(cause));
         Kick(peer, cause, text);
     };
     if (m.version != kProtocolVersion) return refuse(Cause::ProtocolMismatch, "another chat protocol version");
-    if (!options_.appId.empty() && m.appId != options_.appId) return refuse(Cause::AppIdMismatch, "another application");
+    if (!options_.appId.empty() && m.appId != options_.appId)
+        return refuse(Cause::AppIdMismatch, "another application");
     if (!options_.appVersion.empty() && m.appVersion != options_.appVersion) {
         return refuse(Cause::VersionMismatch, "another application version");
     }
     if (!IsValidId(m.userId)) return refuse(Cause::InvalidIdentity, "the user id is malformed");
     if (m.secret.size() < kMinSecretBytes) return refuse(Cause::InvalidIdentity, "the secret is too short");
     switch (identities_->Check(m.userId, m.secret)) {
-    case ChatIdentityStore::Result::Bound:
-    case ChatIdentityStore::Result::Matched:
-        break;
-    case ChatIdentityStore::Result::Mismatch:
-        return refuse(Cause::WrongSecret, "the user id " + m.userId + " belongs to another player");
-    case ChatIdentityStore::Result::Error:
-        Log("event=chat.error reason=" + Quote(identities_->lastError()));
-        return refuse(Cause::InvalidIdentity, "the chat service cannot check the user now");
+        case ChatIdentityStore::Result::Bound:
+        case ChatIdentityStore::Result::Matched: break;
+        case ChatIdentityStore::Result::Mismatch:
+            return refuse(Cause::WrongSecret, "the user id " + m.userId + " belongs to another player");
+        case ChatIdentityStore::Result::Error:
+            Log("event=chat.error reason=" + Quote(identities_->lastError()));
+            return refuse(Cause::InvalidIdentity, "the chat service cannot check the user now");
     }
     if (auto old = users_.find(m.userId); old != users_.end()) {
         Kick(old->second, Cause::LoggedInElsewhere, "the same user connected again");
@@ -232,8 +217,7 @@ void ChatService::OnHello(ChatPeerId peer, Peer& p, const Hello& m)
     PushStatus(p, false);
 }
 
-void ChatService::OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users)
-{
+void ChatService::OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users) {
     size_t skipped = 0;
     bool full = false;
     for (const auto& u : users) {
@@ -257,8 +241,7 @@ void ChatService::OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::
     if (skipped) Send(peer, Notice{std::to_string(skipped) + " malformed friend id(s) ignored"});
 }
 
-void ChatService::OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users)
-{
+void ChatService::OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users) {
     for (const auto& u : users) {
         if (!p.friends.erase(u)) continue;
         if (auto l = listedBy_.find(u); l != listedBy_.end()) {
@@ -268,10 +251,10 @@ void ChatService::OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<st
     }
 }
 
-void ChatService::OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m)
-{
+void ChatService::OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m) {
     if (m.hasMessage && m.message.size() > options_.maxTextBytes) {
-        Send(peer, Notice{"the status message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
+        Send(peer,
+             Notice{"the status message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
         return;
     }
     p.status = m.status;
@@ -282,8 +265,7 @@ void ChatService::OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m)
     PushStatus(p, m.hasMessage);
 }
 
-void ChatService::OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m)
-{
+void ChatService::OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m) {
     if (m.text.size() > options_.maxTextBytes) {
         Send(peer, Notice{"the message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
         return;
@@ -303,8 +285,7 @@ void ChatService::OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m)
     if (target->second != peer) Send(peer, out);
 }
 
-void ChatService::OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels)
-{
+void ChatService::OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels) {
     Subscribed done;
     for (const auto& c : channels) {
         if (!IsValidId(c)) continue;
@@ -318,8 +299,7 @@ void ChatService::OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::s
     Send(peer, done);
 }
 
-void ChatService::OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels)
-{
+void ChatService::OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels) {
     Unsubscribed done;
     for (const auto& c : channels) {
         if (!p.channels.erase(c)) continue;
@@ -332,8 +312,7 @@ void ChatService::OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std:
     Send(peer, done);
 }
 
-void ChatService::OnPublish(ChatPeerId peer, Peer& p, const Publish& m)
-{
+void ChatService::OnPublish(ChatPeerId peer, Peer& p, const Publish& m) {
     if (m.text.size() > options_.maxTextBytes) {
         Send(peer, Notice{"the message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
         return;

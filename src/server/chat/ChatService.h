@@ -42,8 +42,8 @@ struct ChatServiceOptions {
     int maxBadFrames = 5;
     double helloTimeoutSeconds = 10;
     size_t maxPeers = 4096;
-    std::function<double()> clock;                    // seconds; a steady clock when empty
-    std::function<void(const std::string&)> log;      // one key=value line per event
+    std::function<double()> clock;                // seconds; a steady clock when empty
+    std::function<void(const std::string&)> log;  // one key=value line per event
 };
 
 class ChatService final : public ChatServerCore {
@@ -107,9 +107,9 @@ private:
     std::string lastError_;
     ChatPeerSink* sink_ = nullptr;
     std::map<ChatPeerId, Peer> peers_;
-    std::unordered_map<std::string, ChatPeerId> users_;                 // welcomed users
-    std::unordered_map<std::string, std::set<ChatPeerId>> listedBy_;    // user -> peers listing it
-    std::unordered_map<std::string, std::set<ChatPeerId>> channels_;    // channel -> subscribers
+    std::unordered_map<std::string, ChatPeerId> users_;               // welcomed users
+    std::unordered_map<std::string, std::set<ChatPeerId>> listedBy_;  // user -> peers listing it
+    std::unordered_map<std::string, std::set<ChatPeerId>> channels_;  // channel -> subscribers
 };
 
 }  // namespace kelvane::chat

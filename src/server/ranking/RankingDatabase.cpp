@@ -11,8 +11,7 @@ namespace {
 
 // Length of the UTF-8 sequence starting at s[i] and its code point; 0 when it is malformed
 // (overlong, surrogate, beyond U+10FFFF or truncated).
-size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp)
-{
+size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp) {
     const auto b0 = static_cast<uint8_t>(s[i]);
     size_t len;
     uint32_t min;
@@ -40,8 +39,7 @@ size_t DecodeUtf8(std::string_view s, size_t i, uint32_t& cp)
 
 }  // namespace
 
-std::string ValidateKey(std::string_view key)
-{
+std::string ValidateKey(std::string_view key) {
     if (key.empty()) return "a key is empty";
     if (key.size() > kMaxKeyBytes) return "a key is longer than 768 bytes";
     for (size_t i = 0; i < key.size();) {
@@ -50,18 +48,20 @@ std::string ValidateKey(std::string_view key)
         if (len == 0) return "a key is not valid UTF-8";
         if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a key contains a control character";
         switch (cp) {
-        case '.': case '$': case '#': case '[': case ']': case '/':
-            return "a key contains one of . $ # [ ] /";
-        default:
-            break;
+            case '.':
+            case '$':
+            case '#':
+            case '[':
+            case ']':
+            case '/': return "a key contains one of . $ # [ ] /";
+            default: break;
         }
         i += len;
     }
     return {};
 }
 
-RankingDatabase::RankingDatabase(const std::string& path)
-{
+RankingDatabase::RankingDatabase(const std::string& path) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         lastError_ = "cannot open the ranking database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
@@ -80,14 +80,12 @@ RankingDatabase::RankingDatabase(const std::string& path)
 
 RankingDatabase::~RankingDatabase() { Close(); }
 
-void RankingDatabase::Close()
-{
+void RankingDatabase::Close() {
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
-bool RankingDatabase::Exec(const char* sql)
-{
+bool RankingDatabase::Exec(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         lastError_ = err ? err : sqlite3_errmsg(db_);
@@ -97,8 +95,7 @@ bool RankingDatabase::Exec(const char* sql)
     return true;
 }
 
-nlohmann::json RankingDatabase::Get()
-{
+nlohmann::json RankingDatabase::Get() {
     if (!db_) return nlohmann::json(nlohmann::json::value_t::discarded);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, value FROM ranking ORDER BY key", -1, &st, nullptr) != SQLITE_OK) {
@@ -120,8 +117,7 @@ nlohmann::json RankingDatabase::Get()
     return doc;
 }
 
-PatchResult RankingDatabase::Patch(std::string_view body)
-{
+PatchResult RankingDatabase::Patch(std::string_view body) {
     PatchResult r;
     auto bad = [&r](PatchResult::Status status, std::string why) {
         r.status = status;

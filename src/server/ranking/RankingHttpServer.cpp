@@ -18,8 +18,7 @@ namespace {
 
 std::string ErrorBody(const std::string& why) { return nlohmann::json{{"error", why}}.dump(); }
 
-std::string Quote(const std::string& s)
-{
+std::string Quote(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -31,8 +30,7 @@ std::string Quote(const std::string& s)
 
 }  // namespace
 
-bool IsLoopbackAddress(const std::string& address)
-{
+bool IsLoopbackAddress(const std::string& address) {
     if (address == "localhost") return true;
     in_addr v4{};
     if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
@@ -50,18 +48,16 @@ struct RankingHttpServer::Impl {
 
     Impl(RankingDatabase& d, LogSink l) : db(d), log(std::move(l)) {}
 
-    void Reject(const httplib::Request& req, httplib::Response& res, int status, const std::string& why)
-    {
+    void Reject(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
         res.status = status;
         res.set_content(ErrorBody(why), "application/json");
         if (log) {
-            log("event=http.rejected method=" + req.method + " path=" + Quote(req.path) + " status=" +
-                std::to_string(status) + " remote=" + req.remote_addr + " reason=" + Quote(why));
+            log("event=http.rejected method=" + req.method + " path=" + Quote(req.path) +
+                " status=" + std::to_string(status) + " remote=" + req.remote_addr + " reason=" + Quote(why));
         }
     }
 
-    void Routes()
-    {
+    void Routes() {
         auto& s = *server;
         // Refuse what must not be read before it is read: a body without a length, or one
         // announced as too large.
@@ -101,13 +97,13 @@ struct RankingHttpServer::Impl {
                 r = db.Patch(req.body);
             }
             switch (r.status) {
-            case PatchResult::Status::Ok:
-                res.set_content(r.merged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-                                "application/json");
-                return;
-            case PatchResult::Status::BadRequest: return Reject(req, res, 400, r.error);
-            case PatchResult::Status::TooLarge: return Reject(req, res, 413, r.error);
-            case PatchResult::Status::StoreError: return Reject(req, res, 500, r.error);
+                case PatchResult::Status::Ok:
+                    res.set_content(r.merged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                                    "application/json");
+                    return;
+                case PatchResult::Status::BadRequest: return Reject(req, res, 400, r.error);
+                case PatchResult::Status::TooLarge: return Reject(req, res, 413, r.error);
+                case PatchResult::Status::StoreError: return Reject(req, res, 500, r.error);
             }
         });
         auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {
@@ -120,21 +116,19 @@ struct RankingHttpServer::Impl {
         // Errors raised by the library itself (no route, body too large) get a JSON body too.
         s.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
             if (!res.body.empty()) return;
-            const std::string why = res.status == 404 ? "not found" : "request refused (HTTP " + std::to_string(res.status) + ")";
+            const std::string why =
+                res.status == 404 ? "not found" : "request refused (HTTP " + std::to_string(res.status) + ")";
             Reject(req, res, res.status, why);
         });
     }
 };
 
 RankingHttpServer::RankingHttpServer(RankingDatabase& db, LogSink log)
-    : impl_(std::make_unique<Impl>(db, std::move(log)))
-{
-}
+    : impl_(std::make_unique<Impl>(db, std::move(log))) {}
 
 RankingHttpServer::~RankingHttpServer() { Stop(); }
 
-bool RankingHttpServer::Start(const Options& options)
-{
+bool RankingHttpServer::Start(const Options& options) {
     if (impl_->server) {
         error_ = "the ranking server is already running";
         return false;
@@ -186,8 +180,7 @@ bool RankingHttpServer::Start(const Options& options)
     return true;
 }
 
-void RankingHttpServer::Stop()
-{
+void RankingHttpServer::Stop() {
     if (!impl_ || !impl_->server) return;
     impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();

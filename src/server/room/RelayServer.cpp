@@ -78,8 +78,7 @@ void RelayServer::Poll(int timeoutMs) {
                 if (id != 0 && peers_.erase(id)) service_->OnDisconnect(id);
                 break;
             }
-            default:
-                break;
+            default: break;
         }
         // One batch: what the receive above read. The core's answers then leave together.
         r = enet_host_check_events(host_, &ev);

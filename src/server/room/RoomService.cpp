@@ -37,7 +37,7 @@ struct RoomService::Room {
         uint32_t sender;
         std::vector<uint8_t> args;  // encoded argument list
     };
-    std::map<uint64_t, Buffered> buffered;                              // in send order
+    std::map<uint64_t, Buffered> buffered;                               // in send order
     std::map<std::pair<uint32_t, std::string>, uint64_t> bufferedIndex;  // newest per object and name
     uint64_t nextOrder = 1;
 
@@ -123,8 +123,9 @@ void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclu
 
 void RoomService::Refuse(uint64_t& counter, const Peer& p, std::string_view what) {
     ++counter;
-    if (log) log("refused " + std::string(what) + " from peer " + std::to_string(p.id) + " (actor " +
-                 std::to_string(p.actor) + ")");
+    if (log)
+        log("refused " + std::string(what) + " from peer " + std::to_string(p.id) + " (actor " +
+            std::to_string(p.actor) + ")");
 }
 
 void RoomService::OnConnect(PeerId id, double now) {
@@ -288,8 +289,8 @@ bool RoomService::HandleMessage(Peer& p, MsgType type, WireReader& r, Channel ch
         case MsgType::JoinRoom: {
             JoinRoomMsg m;
             if (!Decode(r, m)) return false;
-            HandleJoin(p, m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, m.name, m.options,
-                       m.nickname, std::move(m.props));
+            HandleJoin(p, m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, m.name, m.options, m.nickname,
+                       std::move(m.props));
             return true;
         }
         case MsgType::JoinRandom: {
@@ -418,8 +419,7 @@ bool RoomService::HandleMessage(Peer& p, MsgType type, WireReader& r, Channel ch
             Send(p, MsgType::Pong, m);
             return true;
         }
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -427,16 +427,12 @@ bool RoomService::HandleHello(Peer& p, WireReader& r) {
     HelloMsg m;
     if (!Decode(r, m)) return false;
     DisconnectCause cause = DisconnectCause::None;
-    if (m.protocol != kProtocolVersion)
-        cause = DisconnectCause::ProtocolMismatch;
-    else if (m.appId != config_.appId)
-        cause = DisconnectCause::AppIdMismatch;
-    else if (m.gameVersion != config_.gameVersion)
-        cause = DisconnectCause::VersionMismatch;
+    if (m.protocol != kProtocolVersion) cause = DisconnectCause::ProtocolMismatch;
+    else if (m.appId != config_.appId) cause = DisconnectCause::AppIdMismatch;
+    else if (m.gameVersion != config_.gameVersion) cause = DisconnectCause::VersionMismatch;
     else if (!ValidIdText(m.userId, kMaxIdLen) || !ValidText(m.nickname, kMaxNicknameLen) || m.secret.empty())
         cause = DisconnectCause::InvalidIdentity;
-    else if (authenticated_ >= config_.maxPeers)
-        cause = DisconnectCause::ServerFull;
+    else if (authenticated_ >= config_.maxPeers) cause = DisconnectCause::ServerFull;
     else if (identities_->Check(m.userId, m.secret) == IdentityRegistry::Result::Mismatch)
         cause = DisconnectCause::WrongSecret;
     if (cause != DisconnectCause::None) {
@@ -572,10 +568,8 @@ void RoomService::RemoveMember(Peer& p) {
     for (auto& [order, viewId] : room->objectOrder)
         if (room->objects[viewId].created.owner == actor) owned.push_back(viewId);
     for (uint32_t viewId : owned) {
-        if (room->options.cleanupOnLeave)
-            DestroyObject(*room, viewId, 0);
-        else
-            room->objects[viewId].created.owner = 0;  // kept as a room object
+        if (room->options.cleanupOnLeave) DestroyObject(*room, viewId, 0);
+        else room->objects[viewId].created.owner = 0;  // kept as a room object
     }
     if (room->master == actor) room->master = room->members.begin()->first;
     Broadcast(*room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room->master}, 0);

@@ -28,20 +28,20 @@ namespace kelvane::server {
 struct RoomServiceConfig {
     std::string appId = "kelvane";
     std::string gameVersion = "1";
-    size_t maxPeers = 4096;             // authenticated connections
+    size_t maxPeers = 4096;  // authenticated connections
     size_t maxRooms = 1024;
-    uint8_t maxMembersPerRoom = 16;     // upper bound for any room's max players
+    uint8_t maxMembersPerRoom = 16;  // upper bound for any room's max players
     size_t maxDatagramBytes = 16 * 1024;
     size_t maxMessageBytes = 4 * 1024;
     // A legitimate master on a full boss stage peaks near 1000 messages per second (ten chasing
     // enemies each send a move call every physics step, plus streams); the cap leaves a wide margin.
     double maxMessagesPerSecond = 5000;
     double messageBurst = 5000;
-    int maxBadDatagrams = 8;            // undecodable datagrams tolerated per connection
-    double helloTimeout = 2.0;          // seconds from connect to a valid hello
+    int maxBadDatagrams = 8;    // undecodable datagrams tolerated per connection
+    double helloTimeout = 2.0;  // seconds from connect to a valid hello
     size_t maxObjectsPerRoom = 4096;
     size_t maxBufferedPerRoom = 8192;
-    size_t packDatagramBytes = 1200;    // outgoing datagrams are filled up to this size
+    size_t packDatagramBytes = 1200;  // outgoing datagrams are filled up to this size
 };
 
 struct RoomServiceStats {

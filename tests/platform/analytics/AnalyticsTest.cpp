@@ -11,11 +11,10 @@
 using kelvane::analytics::Analytics;
 using nlohmann::json;
 
-TEST(AnalyticsTest, AppendsOneJsonLinePerEvent)
-{
+TEST(AnalyticsTest, AppendsOneJsonLinePerEvent) {
     kelvane::testing::TempDir dir;
     const std::string path = dir / "logs/analytics.jsonl";  // the folder is made on first use
-    int64_t now = 1714564800250;  // 2024-05-01T12:00:00.250Z
+    int64_t now = 1714564800250;                            // 2024-05-01T12:00:00.250Z
     Analytics first(path, [&] { return now; });
     ASSERT_TRUE(first.LogEvent("PlayGame")) << first.lastError();
     now += 1000;
@@ -33,8 +32,7 @@ TEST(AnalyticsTest, AppendsOneJsonLinePerEvent)
     EXPECT_EQ(lines[2]["event"], "DidAD_Reward");
 }
 
-TEST(AnalyticsTest, UnwritablePathIsReportedNotThrown)
-{
+TEST(AnalyticsTest, UnwritablePathIsReportedNotThrown) {
     kelvane::testing::TempDir dir;
     std::ofstream(dir / "file") << "x";
     Analytics a(dir / "file/analytics.jsonl");

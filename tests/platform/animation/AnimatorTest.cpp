@@ -167,9 +167,9 @@ TEST_F(AnimatorTest, ConditionsOnBoolsIntsAndFloats) {
         const char* state;
     };
     const Case cases[] = {
-        {"nothing set", false, 1, 0, "Idle"},     {"bool", true, 1, 0, "Run"},
-        {"int at bound", false, 3, 0, "Many"},    {"int excluded", false, 4, 0, "Idle"},
-        {"int above", false, 5, 0, "Many"},       {"float at bound", false, 1, 0.5f, "Idle"},
+        {"nothing set", false, 1, 0, "Idle"},    {"bool", true, 1, 0, "Run"},
+        {"int at bound", false, 3, 0, "Many"},   {"int excluded", false, 4, 0, "Idle"},
+        {"int above", false, 5, 0, "Many"},      {"float at bound", false, 1, 0.5f, "Idle"},
         {"float above", false, 1, 0.51f, "Hot"},
     };
     for (const Case& c : cases) {
@@ -312,8 +312,9 @@ TEST(AnimatorControllerParse, RejectsMalformedDescriptions) {
 TEST(AnimatorLoading, ControllerNamedInATemplateLoadsFromTheDataFolder) {
     animtest::RegisterForTests();
     Engine engine;
-    engine.templates().Add("Rigged", nlohmann::json::parse(
-        R"({"name": "r", "components": [{"type": "Animator", "controller": "monster", "speed": 0.5}]})"));
+    engine.templates().Add(
+        "Rigged", nlohmann::json::parse(
+                      R"({"name": "r", "components": [{"type": "Animator", "controller": "monster", "speed": 0.5}]})"));
     GameObject* g = engine.Instantiate("Rigged");
     ASSERT_NE(g, nullptr);
     Animator* a = g->GetComponent<Animator>();

@@ -66,7 +66,7 @@ TEST_F(CharacterRigTest, FacingActivatesExactlyOneOfTheFourViews) {
         Vector2 facing;
     };
     const Case cases[] = {
-        {{0, -1}, 0, {0, -1}}, {{0, 1}, 1, {0, 1}},    {{-1, 0}, 2, {-1, 0}},  {{1, 0}, 3, {1, 0}},
+        {{0, -1}, 0, {0, -1}},     {{0, 1}, 1, {0, 1}},       {{-1, 0}, 2, {-1, 0}},      {{1, 0}, 3, {1, 0}},
         {{0.6f, 0.8f}, 1, {0, 1}}, {{0.8f, 0.6f}, 3, {1, 0}}, {{-0.7f, 0.7f}, 1, {0, 1}}, {{-3, -0.5f}, 2, {-1, 0}},
     };
     for (const Case& c : cases) {

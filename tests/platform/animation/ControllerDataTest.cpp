@@ -1,4 +1,5 @@
 // The shipped controllers: every file loads, and the enemy clips call what their kinds wait for.
+#include "support/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +19,7 @@ TEST(ControllerData, EveryShippedControllerLoads) {
     Engine engine;
     auto& sys = engine.Get<AnimationSystem>();
     int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(KELVANE_DATA_DIR) + "/animation")) {
+    for (const auto& entry : std::filesystem::directory_iterator(::kelvane::testing::DataDir() + "/animation")) {
         if (entry.path().extension() != ".json") continue;
         count++;
         EXPECT_NE(sys.LoadController(entry.path().stem().string()), nullptr) << sys.lastError();

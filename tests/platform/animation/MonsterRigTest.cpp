@@ -30,7 +30,7 @@ struct MonsterRigTest : ::testing::Test {
 };
 
 TEST_F(MonsterRigTest, IntegerStatesSelectTheirStates) {
-    const std::pair<int, const char*> cases[] = {{2, "Walk"}, {3, "Run"},   {0, "Idle"},
+    const std::pair<int, const char*> cases[] = {{2, "Walk"},  {3, "Run"},   {0, "Idle"},
                                                  {1, "Ready"}, {9, "Death"}, {2, "Walk"}};
     for (auto [value, state] : cases) {
         rig->SetState(value);

@@ -7,8 +7,7 @@
 using namespace kelvane::chat;
 using kelvane::testing::ChatWorld;
 
-TEST(ChatClientTest, ConnectWalksThroughTheStates)
-{
+TEST(ChatClientTest, ConnectWalksThroughTheStates) {
     ChatWorld w;
     auto& a = w.Add();
     EXPECT_EQ(a->state(), ChatState::Uninitialized);
@@ -16,7 +15,8 @@ TEST(ChatClientTest, ConnectWalksThroughTheStates)
     ASSERT_TRUE(a->Connect({"app", "1", "EU", "AAAAA", ChatWorld::SecretOf("AAAAA")}));
     EXPECT_FALSE(a->Connect({"app", "1", "EU", "AAAAA", ChatWorld::SecretOf("AAAAA")}));
     w.Settle();
-    EXPECT_EQ(a.seen.states, (std::vector<ChatState>{ChatState::Connecting, ChatState::Authenticating, ChatState::Connected}));
+    EXPECT_EQ(a.seen.states,
+              (std::vector<ChatState>{ChatState::Connecting, ChatState::Authenticating, ChatState::Connected}));
     EXPECT_EQ(a.seen.connected, 1);
     EXPECT_EQ(a->userId(), "AAAAA");
 
@@ -33,8 +33,7 @@ TEST(ChatClientTest, ConnectWalksThroughTheStates)
     EXPECT_TRUE(a->CanChat());
 }
 
-TEST(ChatClientTest, MalformedRequestsAreRefusedBeforeSending)
-{
+TEST(ChatClientTest, MalformedRequestsAreRefusedBeforeSending) {
     ChatWorld w;
     auto& fresh = w.Add();
     EXPECT_FALSE(fresh->Connect({"app", "1", "EU", "", "a-long-enough-secret-123"}));
@@ -57,8 +56,7 @@ TEST(ChatClientTest, MalformedRequestsAreRefusedBeforeSending)
     EXPECT_TRUE(a.seen.notices.empty());
 }
 
-TEST(ChatClientTest, LostLinkIsReportedAndTheUserGoesOffline)
-{
+TEST(ChatClientTest, LostLinkIsReportedAndTheUserGoesOffline) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -71,8 +69,7 @@ TEST(ChatClientTest, LostLinkIsReportedAndTheUserGoesOffline)
     EXPECT_EQ(b.seen.statuses.back().status, kStatusOffline);
 }
 
-TEST(ChatClientTest, GeneratedSecretsAreLongAndDistinct)
-{
+TEST(ChatClientTest, GeneratedSecretsAreLongAndDistinct) {
     const std::string s1 = ChatClient::GenerateSecret(), s2 = ChatClient::GenerateSecret();
     EXPECT_EQ(s1.size(), 32u);
     EXPECT_NE(s1, s2);

@@ -39,8 +39,7 @@ struct TestChatClient {
     chat::LocalChatTransport* transport = nullptr;
     std::unique_ptr<chat::ChatClient> client;
 
-    explicit TestChatClient(chat::LocalChatHub& hub)
-    {
+    explicit TestChatClient(chat::LocalChatHub& hub) {
         auto t = std::make_unique<chat::LocalChatTransport>(hub);
         transport = t.get();
         chat::ChatCallbacks cb;
@@ -75,24 +74,21 @@ struct ChatWorld {
 
     explicit ChatWorld(chat::ChatServiceOptions options = {}) : service(WithClock(std::move(options))) {}
 
-    chat::ChatServiceOptions WithClock(chat::ChatServiceOptions o)
-    {
+    chat::ChatServiceOptions WithClock(chat::ChatServiceOptions o) {
         o.clock = [this] { return now; };
         o.log = [this](const std::string& line) { log.push_back(line); };
         return o;
     }
 
     // Pumps the hub and services every client until nothing is left in flight.
-    void Settle()
-    {
+    void Settle() {
         for (int i = 0; i < 4; ++i) {
             hub.Pump();
             for (auto& c : clients) c->client->Service();
         }
     }
 
-    TestChatClient& Add()
-    {
+    TestChatClient& Add() {
         clients.push_back(std::make_unique<TestChatClient>(hub));
         return *clients.back();
     }
@@ -100,16 +96,14 @@ struct ChatWorld {
     static std::string SecretOf(const std::string& user) { return "secret-of-" + user + "-0123456789"; }
 
     // A client connected as `user` with its own secret.
-    TestChatClient& Connect(const std::string& user, const std::string& secret = {})
-    {
+    TestChatClient& Connect(const std::string& user, const std::string& secret = {}) {
         TestChatClient& c = Add();
         c->Connect({"app", "1", "EU", user, secret.empty() ? SecretOf(user) : secret});
         Settle();
         return c;
     }
 
-    bool LogHas(const std::string& part) const
-    {
+    bool LogHas(const std::string& part) const {
         for (const auto& l : log) {
             if (l.find(part) != std::string::npos) return true;
         }

@@ -11,8 +11,7 @@ using namespace kelvane::chat;
 
 namespace {
 
-std::vector<ClientMessage> ClientSamples()
-{
+std::vector<ClientMessage> ClientSamples() {
     Hello h;
     h.appId = "kelvane";
     h.appVersion = "1";
@@ -30,8 +29,7 @@ std::vector<ClientMessage> ClientSamples()
             Publish{"QM", std::string(kMaxTextBytes, 'x')}};
 }
 
-std::vector<ServerMessage> ServerSamples()
-{
+std::vector<ServerMessage> ServerSamples() {
     return {Welcome{"AB12C"},
             Kicked{Cause::WrongSecret, "no"},
             StatusUpdate{"AAAAA", 2, true, "Nick"},
@@ -45,8 +43,7 @@ std::vector<ServerMessage> ServerSamples()
 
 }  // namespace
 
-TEST(ChatProtocolTest, EveryMessageRoundTripsAndNoPrefixDecodes)
-{
+TEST(ChatProtocolTest, EveryMessageRoundTripsAndNoPrefixDecodes) {
     for (const auto& m : ClientSamples()) {
         const auto bytes = Encode(m);
         auto back = DecodeClientMessage(bytes);
@@ -54,7 +51,8 @@ TEST(ChatProtocolTest, EveryMessageRoundTripsAndNoPrefixDecodes)
         EXPECT_EQ(back->index(), m.index());
         EXPECT_EQ(Encode(*back), bytes);
         for (size_t n = 0; n < bytes.size(); ++n) {
-            EXPECT_FALSE(DecodeClientMessage(std::span(bytes.data(), n))) << "prefix " << n << " of type " << int(bytes[0]);
+            EXPECT_FALSE(DecodeClientMessage(std::span(bytes.data(), n)))
+                << "prefix " << n << " of type " << int(bytes[0]);
         }
         auto padded = bytes;
         padded.push_back(0);
@@ -70,8 +68,7 @@ TEST(ChatProtocolTest, EveryMessageRoundTripsAndNoPrefixDecodes)
     }
 }
 
-TEST(ChatProtocolTest, OutOfRangeFieldsAreRefused)
-{
+TEST(ChatProtocolTest, OutOfRangeFieldsAreRefused) {
     auto frame = [](std::initializer_list<uint8_t> head, const std::string& tail = {}) {
         std::vector<uint8_t> v(head);
         v.insert(v.end(), tail.begin(), tail.end());
@@ -79,17 +76,19 @@ TEST(ChatProtocolTest, OutOfRangeFieldsAreRefused)
     };
     const std::vector<std::vector<uint8_t>> bad = {
         {},
-        frame({0x63}),                                   // unknown type
-        frame({4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}),       // status -1
-        frame({4, 0, 1, 0, 0, 0, 0, 0}),                   // status 256
-        frame({4, 2, 0, 0, 0, 2, 0, 0}),                   // bool 2
-        frame({4, 2, 0, 0, 0, 0, 1, 0}, "x"),              // a message without its flag
-        frame({5, 0, 0, 1, 0}, "x"),                       // empty target
-        frame({5, 1, 0}, "\xff" "\x00\x00"),               // target not UTF-8
-        frame({5, 1, 0, 'B', 3, 0}, "\xed\xa0\x80"),       // text holds a surrogate
+        frame({0x63}),                                // unknown type
+        frame({4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}),  // status -1
+        frame({4, 0, 1, 0, 0, 0, 0, 0}),              // status 256
+        frame({4, 2, 0, 0, 0, 2, 0, 0}),              // bool 2
+        frame({4, 2, 0, 0, 0, 0, 1, 0}, "x"),         // a message without its flag
+        frame({5, 0, 0, 1, 0}, "x"),                  // empty target
+        frame({5, 1, 0},
+              "\xff"
+              "\x00\x00"),                                                 // target not UTF-8
+        frame({5, 1, 0, 'B', 3, 0}, "\xed\xa0\x80"),                       // text holds a surrogate
         frame({5, 33, 0}, std::string(33, 'a') + std::string("\0\0", 2)),  // target over 32 bytes
-        frame({2, 1, 1}),                                  // 257 friends
-        frame({65, kMaxCause + 1, 0, 0}),                  // unknown cause (service side)
+        frame({2, 1, 1}),                                                  // 257 friends
+        frame({65, kMaxCause + 1, 0, 0}),                                  // unknown cause (service side)
     };
     for (const auto& f : bad) {
         EXPECT_FALSE(DecodeClientMessage(f)) << testing::PrintToString(f);
@@ -100,8 +99,7 @@ TEST(ChatProtocolTest, OutOfRangeFieldsAreRefused)
     EXPECT_FALSE(DecodeClientMessage(tooLong));
 }
 
-TEST(ChatProtocolTest, EncoderCutsOverlongTextsAtACharacterBoundary)
-{
+TEST(ChatProtocolTest, EncoderCutsOverlongTextsAtACharacterBoundary) {
     std::string text;
     while (text.size() < kMaxTextBytes + 10) text += "가";  // three bytes each
     const auto bytes = Encode(ClientMessage{Publish{"QM", text}});
@@ -113,7 +111,6 @@ TEST(ChatProtocolTest, EncoderCutsOverlongTextsAtACharacterBoundary)
     EXPECT_TRUE(IsValidUtf8(cut));
 }
 
-TEST(ChatProtocolTest, FuzzCorpusAndMutations)
-{
+TEST(ChatProtocolTest, FuzzCorpusAndMutations) {
     EXPECT_GT(kelvane::testing::ReplayFuzzTarget("chat", &FuzzChat, 1500), 0u);
 }

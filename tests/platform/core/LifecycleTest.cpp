@@ -16,7 +16,9 @@ std::vector<std::string>* gLog = nullptr;
 
 struct Probe : Behaviour {
     std::string label = "p";
-    void Log(const char* what) { if (gLog) gLog->push_back(label + ":" + what); }
+    void Log(const char* what) {
+        if (gLog) gLog->push_back(label + ":" + what);
+    }
     void Awake() override { Log("Awake"); }
     void OnEnable() override { Log("OnEnable"); }
     void Start() override { Log("Start"); }
@@ -128,7 +130,9 @@ TEST_F(LifecycleTest, TemplateReferencesResolveByPathAndMissingTemplateYieldsNot
     struct Holder : Behaviour {
         GameObject* target = nullptr;
         Probe* probe = nullptr;
-        static void Reflect(TypeBuilder<Holder>& t) { t.Field("target", &Holder::target).Field("probe", &Holder::probe); }
+        static void Reflect(TypeBuilder<Holder>& t) {
+            t.Field("target", &Holder::target).Field("probe", &Holder::probe);
+        }
     };
     Register<Holder>("Holder");
     engine.templates().Add("WithRefs", nlohmann::json::parse(R"({

@@ -17,12 +17,18 @@ TEST(DeviceTest, LanguageFromLocaleTextsAndNames) {
         SystemLanguage expected;
     };
     const Case cases[] = {
-        {"ko_KR.UTF-8", SystemLanguage::Korean}, {"ko", SystemLanguage::Korean},
-        {"ko-KR", SystemLanguage::Korean},       {"Korean", SystemLanguage::Korean},
-        {"ja_JP.eucJP", SystemLanguage::Japanese}, {"vi_VN", SystemLanguage::Vietnamese},
-        {"en_US.UTF-8", SystemLanguage::English}, {"de_DE@euro", SystemLanguage::German},
-        {"sv_SE", SystemLanguage::Other},         {"C", SystemLanguage::Unknown},
-        {"C.UTF-8", SystemLanguage::Unknown},     {"POSIX", SystemLanguage::Unknown},
+        {"ko_KR.UTF-8", SystemLanguage::Korean},
+        {"ko", SystemLanguage::Korean},
+        {"ko-KR", SystemLanguage::Korean},
+        {"Korean", SystemLanguage::Korean},
+        {"ja_JP.eucJP", SystemLanguage::Japanese},
+        {"vi_VN", SystemLanguage::Vietnamese},
+        {"en_US.UTF-8", SystemLanguage::English},
+        {"de_DE@euro", SystemLanguage::German},
+        {"sv_SE", SystemLanguage::Other},
+        {"C", SystemLanguage::Unknown},
+        {"C.UTF-8", SystemLanguage::Unknown},
+        {"POSIX", SystemLanguage::Unknown},
         {"", SystemLanguage::Unknown},
     };
     for (const Case& c : cases) EXPECT_EQ(Device::ParseLanguage(c.text), c.expected) << c.text;

@@ -24,8 +24,7 @@ struct RankingServer {
 
 }  // namespace
 
-TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks)
-{
+TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks) {
     RankingServer srv;
     HttpClient client;
 
@@ -51,8 +50,7 @@ TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks)
     EXPECT_EQ(client.Pending(), 0u);
 }
 
-TEST(HttpClientTest, HttpErrorStatusIsAFailureWithTheBodyKept)
-{
+TEST(HttpClientTest, HttpErrorStatusIsAFailureWithTheBodyKept) {
     RankingServer srv;
     HttpClient client;
     auto bad = client.Patch(srv.url(), json{{"a.b", 1}});
@@ -70,8 +68,7 @@ TEST(HttpClientTest, HttpErrorStatusIsAFailureWithTheBodyKept)
     EXPECT_EQ(busy->body(), "busy");
 }
 
-TEST(HttpClientTest, RefusedConnectionAndTimeoutAreCleanErrors)
-{
+TEST(HttpClientTest, RefusedConnectionAndTimeoutAreCleanErrors) {
     HttpClient::Options quick;
     quick.timeoutMs = 300;
     quick.connectTimeoutMs = 300;
@@ -91,21 +88,23 @@ TEST(HttpClientTest, RefusedConnectionAndTimeoutAreCleanErrors)
     EXPECT_NE(slow->error().find("imed out"), std::string::npos) << slow->error();
 }
 
-TEST(HttpClientTest, OversizedResponseIsCutOff)
-{
+TEST(HttpClientTest, OversizedResponseIsCutOff) {
     HttpClient::Options small;
     small.maxResponseBytes = 1000;
     HttpClient client(small);
-    CannedHttpServer big("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + std::string(5000, 'x'));
+    CannedHttpServer big("HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" +
+                         std::string(5000, 'x'));
     auto r = client.Get("http://127.0.0.1:" + std::to_string(big.port()) + "/");
     ASSERT_TRUE(Finish(client, r));
     EXPECT_FALSE(r->ok());
     EXPECT_NE(r->error().find("larger than 1000"), std::string::npos) << r->error();
 }
 
-TEST(HttpClientTest, OnlyHttpsLeavesThisMachine)
-{
-    struct Case { const char* url; bool allowed; };
+TEST(HttpClientTest, OnlyHttpsLeavesThisMachine) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
     for (const Case& c : {Case{"https://ranking.example.org/.json", true}, Case{"http://127.0.0.1:8080/.json", true},
                           Case{"http://127.9.9.9/.json", true}, Case{"http://localhost/.json", true},
                           Case{"http://[::1]:99/.json", true}, Case{"http://ranking.example.org/.json", false},

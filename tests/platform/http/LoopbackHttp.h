@@ -17,8 +17,7 @@
 namespace kelvane::testing {
 
 // Polls until the request is done (at most ~20 s, so a hang fails instead of blocking the suite).
-inline bool Finish(http::HttpClient& client, const http::RequestHandle& request)
-{
+inline bool Finish(http::HttpClient& client, const http::RequestHandle& request) {
     for (int i = 0; i < 20000 && !request->done(); ++i) {
         client.Poll();
         if (!request->done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -26,8 +25,7 @@ inline bool Finish(http::HttpClient& client, const http::RequestHandle& request)
     return request->done();
 }
 
-inline int ConnectLoopback(int port)
-{
+inline int ConnectLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -41,8 +39,7 @@ inline int ConnectLoopback(int port)
 }
 
 // Reads until the peer closes or nothing arrives for idleMs; returns what came.
-inline std::string ReadAll(int fd, int idleMs = 3000, bool* closed = nullptr)
-{
+inline std::string ReadAll(int fd, int idleMs = 3000, bool* closed = nullptr) {
     std::string out;
     if (closed) *closed = false;
     for (;;) {
@@ -59,8 +56,7 @@ inline std::string ReadAll(int fd, int idleMs = 3000, bool* closed = nullptr)
 }
 
 // Sends `request` as it is and returns the whole reply.
-inline std::string RawExchange(int port, const std::string& request, bool* closed = nullptr)
-{
+inline std::string RawExchange(int port, const std::string& request, bool* closed = nullptr) {
     const int fd = ConnectLoopback(port);
     if (fd < 0) return {};
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
@@ -73,8 +69,7 @@ inline std::string RawExchange(int port, const std::string& request, bool* close
 // is closed; an empty reply keeps the connection open and silent until the server stops.
 class CannedHttpServer {
 public:
-    explicit CannedHttpServer(std::string reply) : reply_(std::move(reply))
-    {
+    explicit CannedHttpServer(std::string reply) : reply_(std::move(reply)) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -86,8 +81,7 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { Run(); });
     }
-    ~CannedHttpServer()
-    {
+    ~CannedHttpServer() {
         stop_ = true;
         thread_.join();
         ::close(fd_);
@@ -96,8 +90,7 @@ public:
     int connections() const { return connections_; }
 
 private:
-    void Run()
-    {
+    void Run() {
         while (!stop_) {
             pollfd p{fd_, POLLIN, 0};
             if (::poll(&p, 1, 20) <= 0) continue;
@@ -130,8 +123,7 @@ private:
 };
 
 // A loopback port with nothing listening on it.
-inline int ClosedPort()
-{
+inline int ClosedPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;

@@ -1,4 +1,5 @@
 // Short fuzz run of the wire decoders: the seed corpus, then seeded random and mutated inputs.
+#include "support/TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace {
 
 TEST(FuzzWire, CorpusAndMutationsRunClean) {
     std::vector<std::vector<uint8_t>> corpus;
-    std::filesystem::path dir = std::filesystem::path(KELVANE_FUZZ_CORPUS) / "wire";
+    std::filesystem::path dir = std::filesystem::path(::kelvane::testing::FuzzCorpus()) / "wire";
     for (auto& entry : std::filesystem::directory_iterator(dir)) {
         std::ifstream in(entry.path(), std::ios::binary);
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -95,7 +95,8 @@ TEST(NetworkClient, AFramesMessagesArePackedIntoFewDatagrams) {
     auto sent = a.net.Stats();
     EXPECT_EQ(sent.messagesSent - sentBefore.messagesSent, 101u);  // plus the name definition
     EXPECT_LE(sent.datagramsSent - sentBefore.datagramsSent, 3u);
-    EXPECT_LE((sent.bytesSent - sentBefore.bytesSent) / 100, 18u) << "a move call with a 2-float vector stays under 18 bytes";
+    EXPECT_LE((sent.bytesSent - sentBefore.bytesSent) / 100, 18u)
+        << "a move call with a 2-float vector stays under 18 bytes";
     EXPECT_LE(b.net.Stats().datagramsReceived - recvBefore.datagramsReceived, 4u);
     EXPECT_EQ(b.rec.rpcs.size(), 100u);
 }

@@ -110,7 +110,8 @@ TEST(Wire, PropertiesRefuseVectorsAndOversizedValues) {
     EXPECT_FALSE(ReadPropertyMap(r, props));
     EXPECT_FALSE(IsValidPropertyMap({{"s", std::string(kMaxPropertyString + 1, 'x')}}));
     EXPECT_FALSE(IsValidPropertyMap({{"", int32_t(1)}}));
-    EXPECT_TRUE(IsValidPropertyMap({{"nickName", std::string("닉네임")}, {"team", int32_t(0)}, {"f", 1.0f}, {"b", true}}));
+    EXPECT_TRUE(
+        IsValidPropertyMap({{"nickName", std::string("닉네임")}, {"team", int32_t(0)}, {"f", 1.0f}, {"b", true}}));
 }
 
 TEST(Wire, PackerFillsDatagramsAndTheWalkerStopsAtAFault) {

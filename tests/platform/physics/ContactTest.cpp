@@ -84,10 +84,10 @@ TEST_F(ContactTest, LayerMatrixFromDataDecidesWhichPairsTouch) {
         const char* tile;
         bool touches;
     } cases[] = {
-        {"Player", "Ground", true},      {"Enemy", "Ground", true},   {"Attack", "Ground", false},
+        {"Player", "Ground", true},       {"Enemy", "Ground", true},       {"Attack", "Ground", false},
         {"EnemyAttack", "Ground", false}, {"Player", "EnemyAttack", true}, {"Enemy", "EnemyAttack", false},
-        {"Enemy", "Attack", true},       {"Attack", "Attack", false},  {"Player", "Item", true},
-        {"Item", "Item", false},         {"Enemy", "Item", false},     {"Attack", "Border", false},
+        {"Enemy", "Attack", true},        {"Attack", "Attack", false},     {"Player", "Item", true},
+        {"Item", "Item", false},          {"Enemy", "Item", false},        {"Attack", "Border", false},
     };
     float x = 0;
     for (const Case& c : cases) {

@@ -37,7 +37,8 @@ struct PhysicsFixture : ::testing::Test {
     PhysicsWorld& world() { return engine.Get<PhysicsWorld>(); }
     int Layer(const char* name) const { return engine.NameToLayer(name); }
 
-    GameObject* Object(const std::string& name, Vector2 pos, const char* layer = "Default", Transform* parent = nullptr) {
+    GameObject* Object(const std::string& name, Vector2 pos, const char* layer = "Default",
+                       Transform* parent = nullptr) {
         GameObject* g = engine.CreateGameObject(name, parent);
         g->SetLayer(engine.NameToLayer(layer));
         g->transform().SetPosition({pos.x, pos.y, 0});

@@ -126,40 +126,64 @@ TEST_F(QueryTest, ShapesFollowTheirSettingsAndTheTransform) {
         std::vector<Vector2> inside, outside;  // relative to the object's position
     };
     std::vector<Case> cases = {
-        {"box", [](GameObject* g) { g->AddComponent<BoxCollider2D>()->size = {2, 1}; },
-         {{0.95f, 0.45f}, {-0.95f, -0.45f}}, {{1.05f, 0}, {0, 0.55f}}},
-        {"box offset", [](GameObject* g) {
+        {"box",
+         [](GameObject* g) {
+             g->AddComponent<BoxCollider2D>()->size = {2, 1};
+         },
+         {{0.95f, 0.45f}, {-0.95f, -0.45f}},
+         {{1.05f, 0}, {0, 0.55f}}},
+        {"box offset",
+         [](GameObject* g) {
              auto* b = g->AddComponent<BoxCollider2D>();
              b->offset = {1, 0};
          },
-         {{1.4f, 0}}, {{-0.2f, 0}}},
-        {"circle", [](GameObject* g) { g->AddComponent<CircleCollider2D>()->radius = 1; },
-         {{0.7f, 0.7f}}, {{0.75f, 0.75f}}},
-        {"capsule vertical", [](GameObject* g) { g->AddComponent<CapsuleCollider2D>()->size = {1, 3}; },
-         {{0, 1.45f}, {0.45f, 0}, {0.3f, 1.3f}}, {{0.45f, 1.45f}, {0.55f, 0}, {0, 1.55f}}},
-        {"capsule horizontal", [](GameObject* g) {
+         {{1.4f, 0}},
+         {{-0.2f, 0}}},
+        {"circle",
+         [](GameObject* g) { g->AddComponent<CircleCollider2D>()->radius = 1; },
+         {{0.7f, 0.7f}},
+         {{0.75f, 0.75f}}},
+        {"capsule vertical",
+         [](GameObject* g) {
+             g->AddComponent<CapsuleCollider2D>()->size = {1, 3};
+         },
+         {{0, 1.45f}, {0.45f, 0}, {0.3f, 1.3f}},
+         {{0.45f, 1.45f}, {0.55f, 0}, {0, 1.55f}}},
+        {"capsule horizontal",
+         [](GameObject* g) {
              auto* c = g->AddComponent<CapsuleCollider2D>();
              c->size = {3, 1};
              c->direction = CapsuleDirection2D::Horizontal;
          },
-         {{1.45f, 0}, {0, 0.45f}}, {{1.45f, 0.45f}, {0, 0.55f}}},
-        {"capsule shorter than wide", [](GameObject* g) { g->AddComponent<CapsuleCollider2D>()->size = {2, 1}; },
-         {{0, 0.95f}, {0.95f, 0}}, {{0.75f, 0.75f}}},
-        {"scaled", [](GameObject* g) {
+         {{1.45f, 0}, {0, 0.45f}},
+         {{1.45f, 0.45f}, {0, 0.55f}}},
+        {"capsule shorter than wide",
+         [](GameObject* g) {
+             g->AddComponent<CapsuleCollider2D>()->size = {2, 1};
+         },
+         {{0, 0.95f}, {0.95f, 0}},
+         {{0.75f, 0.75f}}},
+        {"scaled",
+         [](GameObject* g) {
              g->transform().SetLocalScale({2, 3, 1});
              g->AddComponent<BoxCollider2D>();
          },
-         {{0.95f, 1.45f}}, {{1.05f, 0}, {0, 1.55f}}},
-        {"mirrored", [](GameObject* g) {
+         {{0.95f, 1.45f}},
+         {{1.05f, 0}, {0, 1.55f}}},
+        {"mirrored",
+         [](GameObject* g) {
              g->transform().SetLocalScale({-1, 1, 1});
              g->AddComponent<BoxCollider2D>()->offset = {1, 0};
          },
-         {{-1, 0}}, {{1, 0}}},
-        {"rotated", [](GameObject* g) {
+         {{-1, 0}},
+         {{1, 0}}},
+        {"rotated",
+         [](GameObject* g) {
              g->transform().SetEulerAngles({0, 0, 90});
              g->AddComponent<BoxCollider2D>()->size = {4, 1};
          },
-         {{0, 1.9f}}, {{1.9f, 0}}},
+         {{0, 1.9f}},
+         {{1.9f, 0}}},
     };
     float x = 0;
     for (const Case& c : cases) {

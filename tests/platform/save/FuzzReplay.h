@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TestPaths.h"
 // The short fuzz run of the suite: every file of a target's seed corpus, then a few thousand
 // mutations of them and random inputs, through the target's entry point. A fault shows as a
 // crash or a sanitizer report.
@@ -15,10 +16,9 @@ namespace kelvane::testing {
 using FuzzEntry = int (*)(const uint8_t*, size_t);
 
 // Returns the number of corpus files replayed.
-inline size_t ReplayFuzzTarget(const std::string& corpus, FuzzEntry entry, int mutations = 3000, uint64_t seed = 7)
-{
+inline size_t ReplayFuzzTarget(const std::string& corpus, FuzzEntry entry, int mutations = 3000, uint64_t seed = 7) {
     std::vector<std::vector<uint8_t>> seeds;
-    const std::filesystem::path dir = std::filesystem::path(KELVANE_FUZZ_CORPUS) / corpus;
+    const std::filesystem::path dir = std::filesystem::path(::kelvane::testing::FuzzCorpus()) / corpus;
     std::error_code ec;
     for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
         std::ifstream in(f.path(), std::ios::binary);
@@ -38,18 +38,20 @@ inline size_t ReplayFuzzTarget(const std::string& corpus, FuzzEntry entry, int m
             const int edits = 1 + static_cast<int>(pick(4));
             for (int k = 0; k < edits; ++k) {
                 switch (pick(4)) {
-                case 0:  // flip a byte
-                    if (!input.empty()) input[pick(input.size())] ^= static_cast<uint8_t>(1u << pick(8));
-                    break;
-                case 1:  // set a byte to an edge value
-                    if (!input.empty()) input[pick(input.size())] = std::vector<uint8_t>{0, 1, 0x7F, 0x80, 0xFF}[pick(5)];
-                    break;
-                case 2:  // cut the tail
-                    input.resize(pick(input.size() + 1));
-                    break;
-                default:  // insert a random byte
-                    input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)), static_cast<uint8_t>(rng()));
-                    break;
+                    case 0:  // flip a byte
+                        if (!input.empty()) input[pick(input.size())] ^= static_cast<uint8_t>(1u << pick(8));
+                        break;
+                    case 1:  // set a byte to an edge value
+                        if (!input.empty())
+                            input[pick(input.size())] = std::vector<uint8_t>{0, 1, 0x7F, 0x80, 0xFF}[pick(5)];
+                        break;
+                    case 2:  // cut the tail
+                        input.resize(pick(input.size() + 1));
+                        break;
+                    default:  // insert a random byte
+                        input.insert(input.begin() + static_cast<long>(pick(input.size() + 1)),
+                                     static_cast<uint8_t>(rng()));
+                        break;
                 }
             }
         }

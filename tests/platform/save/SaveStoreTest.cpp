@@ -22,8 +22,7 @@ using nlohmann::json;
 
 namespace {
 
-json Profile(int counter)
-{
+json Profile(int counter) {
     json p = {{"guid", "ab12c"}, {"nickName", "플레이어"}, {"coin", counter}, {"mute", false}, {"speed", 1.5}};
     for (int i = 0; i < 44; ++i) p["field" + std::to_string(i)] = std::string(30, static_cast<char>('a' + i % 26));
     return p;
@@ -33,8 +32,7 @@ SaveStore::Options Quick() { return SaveStore::Options{50}; }
 
 }  // namespace
 
-TEST(SaveStoreTest, RoundTripsObjectsAndReplacesEntries)
-{
+TEST(SaveStoreTest, RoundTripsObjectsAndReplacesEntries) {
     TempDir dir;
     {
         SaveStore store(dir.path());
@@ -57,8 +55,7 @@ TEST(SaveStoreTest, RoundTripsObjectsAndReplacesEntries)
     EXPECT_EQ(reopened.LoadRaw("Knight"), json({{"level", 3}}));
 }
 
-TEST(SaveStoreTest, RefusesWhatIsNotAnObjectAndKeepsStringsItCannotEncode)
-{
+TEST(SaveStoreTest, RefusesWhatIsNotAnObjectAndKeepsStringsItCannotEncode) {
     SaveStore store = SaveStore::InMemory();
     for (const json& v : {json(5), json::array({1, 2}), json("text"), json(nullptr)}) {
         EXPECT_FALSE(store.Save("data", v)) << v;
@@ -68,13 +65,18 @@ TEST(SaveStoreTest, RefusesWhatIsNotAnObjectAndKeepsStringsItCannotEncode)
     EXPECT_FALSE(store.Save("", json::object()));
 
     // A string that is not UTF-8 is saved with a replacement character instead of failing.
-    ASSERT_TRUE(store.Save("data", json{{"nickName", std::string("a\xff" "b")}}));
-    EXPECT_EQ(store.Load("data").object["nickName"], "a\xEF\xBF\xBD" "b");
+    ASSERT_TRUE(store.Save("data", json{{"nickName", std::string("a\xff"
+                                                                 "b")}}));
+    EXPECT_EQ(store.Load("data").object["nickName"],
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
-TEST(SaveStoreTest, UnreadableEntryIsKeptAsideAndNeverOverwritten)
-{
-    struct Case { const char* text; const char* why; };
+TEST(SaveStoreTest, UnreadableEntryIsKeptAsideAndNeverOverwritten) {
+    struct Case {
+        const char* text;
+        const char* why;
+    };
     for (const Case& c : {Case{"{\"coin\": 12", "not valid JSON"}, Case{"[1, 2, 3]", "not a JSON object"},
                           Case{"", "not valid JSON"}, Case{"42", "not a JSON object"}}) {
         SCOPED_TRACE(c.text);
@@ -102,8 +104,7 @@ TEST(SaveStoreTest, UnreadableEntryIsKeptAsideAndNeverOverwritten)
     }
 }
 
-TEST(SaveStoreTest, CreatesMissingFoldersForItsOwnerOnly)
-{
+TEST(SaveStoreTest, CreatesMissingFoldersForItsOwnerOnly) {
     TempDir dir;
     const std::string nested = dir / "a/b/kelvane";
     SaveStore store(nested);
@@ -116,8 +117,7 @@ TEST(SaveStoreTest, CreatesMissingFoldersForItsOwnerOnly)
     EXPECT_EQ(st.st_mode & 0077, 0u);
 }
 
-TEST(SaveStoreTest, UnopenableStoreReportsAClearErrorOnEveryCall)
-{
+TEST(SaveStoreTest, UnopenableStoreReportsAClearErrorOnEveryCall) {
     TempDir dir;
     // The data folder is a plain file.
     std::ofstream(dir / "file") << "x";
@@ -141,8 +141,7 @@ TEST(SaveStoreTest, UnopenableStoreReportsAClearErrorOnEveryCall)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'z'));
 }
 
-TEST(SaveStoreTest, LockHeldByAnotherProcessFailsTheSaveAndKeepsTheEntry)
-{
+TEST(SaveStoreTest, LockHeldByAnotherProcessFailsTheSaveAndKeepsTheEntry) {
     TempDir dir;
     SaveStore store(dir.path(), Quick());
     ASSERT_TRUE(store.Save("data", Profile(1)));
@@ -160,18 +159,21 @@ TEST(SaveStoreTest, LockHeldByAnotherProcessFailsTheSaveAndKeepsTheEntry)
     EXPECT_TRUE(store.Save("data", Profile(3)));
 }
 
-TEST(SaveStoreTest, DefaultDataDirFollowsXdgRules)
-{
+TEST(SaveStoreTest, DefaultDataDirFollowsXdgRules) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const std::optional<std::string> savedXdg = oldXdg ? std::optional<std::string>(oldXdg) : std::nullopt;
     const char* oldHome = std::getenv("HOME");
     const std::optional<std::string> savedHome = oldHome ? std::optional<std::string>(oldHome) : std::nullopt;
     ::setenv("HOME", "/home/p", 1);
 
-    struct Case { const char* xdg; const char* expected; };
-    for (const Case& c : {Case{"/data/xdg", "/data/xdg/kelvane"}, Case{"/data/xdg/", "/data/xdg/kelvane"},
-                          Case{"", "/home/p/.local/share/kelvane"}, Case{"relative/dir", "/home/p/.local/share/kelvane"},
-                          Case{nullptr, "/home/p/.local/share/kelvane"}}) {
+    struct Case {
+        const char* xdg;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"/data/xdg", "/data/xdg/kelvane"}, Case{"/data/xdg/", "/data/xdg/kelvane"},
+          Case{"", "/home/p/.local/share/kelvane"}, Case{"relative/dir", "/home/p/.local/share/kelvane"},
+          Case{nullptr, "/home/p/.local/share/kelvane"}}) {
         if (c.xdg) ::setenv("XDG_DATA_HOME", c.xdg, 1);
         else ::unsetenv("XDG_DATA_HOME");
         EXPECT_EQ(kelvane::save::DefaultDataDir(), c.expected) << (c.xdg ? c.xdg : "(unset)");
@@ -184,8 +186,7 @@ TEST(SaveStoreTest, DefaultDataDirFollowsXdgRules)
 }
 
 // A process killed in the middle of a run of saves leaves the last committed entry readable.
-TEST(SaveStoreTest, KillDuringSavesKeepsTheLastCommittedEntry)
-{
+TEST(SaveStoreTest, KillDuringSavesKeepsTheLastCommittedEntry) {
     TempDir dir;
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
@@ -221,7 +222,6 @@ TEST(SaveStoreTest, KillDuringSavesKeepsTheLastCommittedEntry)
 
 int FuzzSave(const uint8_t* data, size_t size);
 
-TEST(SaveStoreTest, FuzzCorpusAndMutations)
-{
+TEST(SaveStoreTest, FuzzCorpusAndMutations) {
     EXPECT_GT(kelvane::testing::ReplayFuzzTarget("save", &FuzzSave, 2000), 0u);
 }

@@ -32,9 +32,9 @@ TEST(EaseTest, KnownValues) {
         float t, expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},   {Ease::InQuad, 0.5f, 0.25f},      {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InCubic, 0.5f, 0.125f},  {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InOutQuad, 0.5f, 0.5f},
-        {Ease::InOutSine, 0.5f, 0.5f},  {Ease::InOutCubic, 0.5f, 0.5f},   {Ease::InOutBounce, 0.5f, 0.5f},
+        {Ease::Linear, 0.25f, 0.25f},   {Ease::InQuad, 0.5f, 0.25f},        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InCubic, 0.5f, 0.125f},  {Ease::OutCubic, 0.5f, 0.875f},     {Ease::InOutQuad, 0.5f, 0.5f},
+        {Ease::InOutSine, 0.5f, 0.5f},  {Ease::InOutCubic, 0.5f, 0.5f},     {Ease::InOutBounce, 0.5f, 0.5f},
         {Ease::OutSine, 0.5f, 0.7071f}, {Ease::OutBounce, 1 / 2.75f, 1.0f}, {Ease::InOutCirc, 0.5f, 0.5f},
     };
     for (const Case& c : cases) {

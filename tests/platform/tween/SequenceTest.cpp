@@ -9,19 +9,17 @@ using SequenceTest = TweenFixture;
 
 TEST_F(SequenceTest, AppendJoinInsertIntervalAndCallbacksRunInTimelineOrder) {
     float a = 0, b = 0, c = 0, d = 0;
-    auto value = [](float& v) {
-        return std::make_pair([&v] { return v; }, [&v](float x) { v = x; });
-    };
+    auto value = [](float& v) { return std::make_pair([&v] { return v; }, [&v](float x) { v = x; }); };
     auto [ga, sa] = value(a);
     auto [gb, sb] = value(b);
     auto [gc, sc] = value(c);
     auto [gd, sd] = value(d);
     Sequence s = tweens.CreateSequence();
-    s.Append(tweens.ToFloat(ga, sa, 1, 0.2f).OnComplete(Note("a")))      // 0.0 - 0.2
-        .Append(tweens.ToFloat(gb, sb, 1, 0.2f).OnComplete(Note("b")))   // 0.2 - 0.4
-        .Join(tweens.ToFloat(gc, sc, 1, 0.1f).OnComplete(Note("c")))     // 0.2 - 0.3
-        .AppendInterval(0.1f)                                            // 0.4 - 0.5
-        .AppendCallback(Note("callback"))                                // 0.5
+    s.Append(tweens.ToFloat(ga, sa, 1, 0.2f).OnComplete(Note("a")))         // 0.0 - 0.2
+        .Append(tweens.ToFloat(gb, sb, 1, 0.2f).OnComplete(Note("b")))      // 0.2 - 0.4
+        .Join(tweens.ToFloat(gc, sc, 1, 0.1f).OnComplete(Note("c")))        // 0.2 - 0.3
+        .AppendInterval(0.1f)                                               // 0.4 - 0.5
+        .AppendCallback(Note("callback"))                                   // 0.5
         .Insert(0, tweens.ToFloat(gd, sd, 1, 0.05f).OnComplete(Note("d")))  // 0.0 - 0.05
         .InsertCallback(0, Note("start"))
         .OnComplete(Note("sequence"));
@@ -56,9 +54,7 @@ TEST_F(SequenceTest, ChainedTweensOfOneValueStartWhereThePreviousEnded) {
 
     // A value set by a callback after a member has ended is not overwritten by that member.
     Sequence pulse = tweens.CreateSequence();
-    pulse.Append(DOScale(tr, 1.3f, 0.1f))
-        .AppendCallback([&] { tr.SetLocalScale({1, 1, 1}); })
-        .AppendInterval(0.5f);
+    pulse.Append(DOScale(tr, 1.3f, 0.1f)).AppendCallback([&] { tr.SetLocalScale({1, 1, 1}); }).AppendInterval(0.5f);
     Frames(10);
     ExpectNear(tr.localScale(), {1, 1, 1});
     Frames(10);

@@ -28,7 +28,7 @@ TEST(TextTypingTest, TypesOverTheOldTextCharacterByCharacter) {
     const Case cases[] = {
         {"abcdef", "XYZ", 0, "abcdef"},
         {"abcdef", "XYZ", 2, "XYcdef"},
-        {"abcdef", "XYZ", 3, "XYZ"},   // all of the new text: exactly it, the old tail is gone
+        {"abcdef", "XYZ", 3, "XYZ"},  // all of the new text: exactly it, the old tail is gone
         {"", "hello", 1, "h"},
         {"ab", "hello", 4, "hell"},
         {"x", "hello", 99, "hello"},

@@ -155,7 +155,7 @@ TEST_F(TweenTest, KillByTargetWithAndWithoutCompleting) {
     ExpectNear(tr.localScale(), {0.5f, 0.5f, 0.5f});
     EXPECT_EQ(log, (std::vector<std::string>{"move", "scale"}));
     Frames(5);
-    EXPECT_EQ(log.size(), 2u);  // completions ran once
+    EXPECT_EQ(log.size(), 2u);     // completions ran once
     EXPECT_EQ(tweens.Kill(0), 0);  // untargeted tweens are not "target 0"
 }
 
@@ -198,7 +198,8 @@ TEST_F(TweenTest, DelayedCallsUseRealTimeUnlessToldAndTweensScaledTimeUnlessTold
     engine.time().timeScale = 0;
     int real = 0, scaled = 0;
     tweens.DelayedCall(0.5f, [&] { real++; });
-    DelayedCall(0.5f, [&] { scaled++; }, false);
+    DelayedCall(
+        0.5f, [&] { scaled++; }, false);
     Tween frozen = DOMoveX(tr, 1, 0.5f);
     DOMoveY(tr, 1, 0.5f).SetUpdate(true);
     Frames(29);
@@ -355,7 +356,8 @@ TEST_F(TweenTest, ScramblingCounterEndsOnTheExactNumberText) {
     EXPECT_EQ(frames.back(), "1350");
 
     // Typed number with digit scrambling (a label refresh): the same guarantee.
-    DOText(nullptr, [&](const std::string& s) { label = s; }, "987", 0.25f, 0, true, ScrambleMode::Numerals);
+    DOText(
+        nullptr, [&](const std::string& s) { label = s; }, "987", 0.25f, 0, true, ScrambleMode::Numerals);
     Frames(5);
     EXPECT_EQ(label.size(), 3u);
     Seconds(0.25);

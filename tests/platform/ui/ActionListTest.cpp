@@ -118,9 +118,9 @@ TEST_F(ActionListTest, MalformedListsAreRefusedAndLeaveTheFieldAsItWas) {
     GameObject* g = engine.CreateGameObject("g");
     auto* relay = g->AddComponent<Relay>();
     relay->events.actions.push_back({0, "/x", "Keep", "", {}, false});
-    for (const char* bad : {R"({"events": {"method": "A"}})", R"({"events": [{"target": "/x"}]})",
-                            R"({"events": [{"method": 5}]})", R"({"events": [{"method": "A", "arg": [1]}]})",
-                            R"({"events": ["A"]})"}) {
+    for (const char* bad :
+         {R"({"events": {"method": "A"}})", R"({"events": [{"target": "/x"}]})", R"({"events": [{"method": 5}]})",
+          R"({"events": [{"method": "A", "arg": [1]}]})", R"({"events": ["A"]})"}) {
         auto wrong = LoadFields(*relay, nlohmann::json::parse(bad));
         EXPECT_EQ(wrong, (std::vector<std::string>{"events"})) << bad;
         ASSERT_EQ(relay->events.actions.size(), 1u) << bad;

@@ -75,11 +75,11 @@ TEST_F(JoystickTest, DeadZoneAndAxisOptionsShapeTheInput) {
         Vector2 raw;
     };
     const Case cases[] = {
-        {StickAxis::Both, 0.2f, {0.1f, 0}, {0, 0}, {1, 0}},           // inside the dead zone
+        {StickAxis::Both, 0.2f, {0.1f, 0}, {0, 0}, {1, 0}},  // inside the dead zone
         {StickAxis::Both, 0.2f, {0.3f, 0.4f}, {0.3f, 0.4f}, {0.6f, 0.8f}},
         {StickAxis::Horizontal, 0, {0.3f, 0.9f}, {0.3f, 0}, {1, 0}},
         {StickAxis::Vertical, 0, {-0.3f, -0.9f}, {0, -0.9f}, {0, -1}},
-        {StickAxis::Both, 0, {0, 0}, {0, 0}, {0, 0}},                 // the exact centre
+        {StickAxis::Both, 0, {0, 0}, {0, 0}, {0, 0}},  // the exact centre
     };
     for (const Case& c : cases) {
         stick->axisOptions = c.axis;

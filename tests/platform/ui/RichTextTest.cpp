@@ -38,9 +38,9 @@ TEST(RichTextTest, WhatIsNotATagReadsAsText) {
     };
     const Case cases[] = {
         {"a < b > c", "a < b > c"},
-        {"<color=#ff00>x</color>", "<color=#ff00>x"},   // malformed colour: shown; the close has nothing open
+        {"<color=#ff00>x</color>", "<color=#ff00>x"},  // malformed colour: shown; the close has nothing open
         {"<unknown>x", "<unknown>x"},
-        {"x</b></color>y", "xy"},                        // stray closes are dropped
+        {"x</b></color>y", "xy"},  // stray closes are dropped
         {"<<b>>", "<>"},
         {"<size=0>x", "<size=0>x"},
         {"<color=#ff0000>unclosed", "unclosed"},

@@ -59,12 +59,12 @@ TEST_F(UiSystemTest, TopMostElementGetsTheClick) {
     Button* parent = MakeButton(low, "Parent", {600, 0, 200, 200}, &clicks);
     MakeButton(&parent->gameObject(), "Child", {50, 50, 50, 50}, &clicks);
 
-    Tap({150, 150});  // both low buttons: the later sibling is on top
-    Tap({260, 260});  // LowSecond and High: the higher canvas wins
-    Tap({50, 50});    // only LowFirst over the late full-screen canvas
-    Tap({1000, 700}); // only the late canvas
-    Tap({660, 60});   // a child over its parent
-    Tap({610, 10});   // the parent outside the child
+    Tap({150, 150});   // both low buttons: the later sibling is on top
+    Tap({260, 260});   // LowSecond and High: the higher canvas wins
+    Tap({50, 50});     // only LowFirst over the late full-screen canvas
+    Tap({1000, 700});  // only the late canvas
+    Tap({660, 60});    // a child over its parent
+    Tap({610, 10});    // the parent outside the child
     EXPECT_EQ(clicks, (std::vector<std::string>{"LowSecond", "High", "LowFirst", "Late", "Child", "Parent"}));
 }
 
@@ -179,8 +179,10 @@ TEST_F(UiSystemTest, InputFieldTakesTypedTextUpToItsCharacterLimit) {
     EXPECT_TRUE(input.textInputWanted());
 
     input.FeedText("가나");
-    input.FeedText("d\x01" "e\xff");  // control characters and broken UTF-8 never enter the text
-    input.FeedText("fgh");         // cut at five characters, not bytes
+    input.FeedText(
+        "d\x01"
+        "e\xff");           // control characters and broken UTF-8 never enter the text
+    input.FeedText("fgh");  // cut at five characters, not bytes
     Frame();
     EXPECT_EQ(field->text, "가나def");
     EXPECT_EQ(field->textComponent->text, "가나def");
@@ -230,9 +232,9 @@ TEST_F(UiSystemTest, SliderFollowsThePointerAlongItsRectangle) {
 
     Press({200, 110});  // a quarter along
     EXPECT_FLOAT_EQ(slider->value, -30);
-    Move({900, 110});   // beyond the end
+    Move({900, 110});  // beyond the end
     EXPECT_FLOAT_EQ(slider->value, 0);
-    Move({950, 110});   // no change, no notification
+    Move({950, 110});  // no change, no notification
     Release({950, 110});
     EXPECT_EQ(values, (std::vector<float>{-30, 0}));
 

@@ -9,7 +9,10 @@ namespace {
 TEST(Utf8Test, CountsCutsAndCleansByCharacter) {
     EXPECT_EQ(utf8::Length("abc"), 3u);
     EXPECT_EQ(utf8::Length("가나다"), 3u);
-    EXPECT_EQ(utf8::Length("a\xff" "b"), 3u) << "a malformed byte counts as one";
+    EXPECT_EQ(utf8::Length("a\xff"
+                           "b"),
+              3u)
+        << "a malformed byte counts as one";
     EXPECT_EQ(utf8::Truncate("가나다", 2), "가나");
     EXPECT_EQ(utf8::Truncate("ab", 5), "ab");
 
@@ -26,7 +29,11 @@ TEST(Utf8Test, CountsCutsAndCleansByCharacter) {
     EXPECT_EQ(utf8::Sanitize("a\tb\r\nc\x7f"), "a b  c");
     EXPECT_EQ(utf8::Sanitize("x\ny", true), "x\ny");
     // Overlong forms, surrogates and cut-off sequences are dropped; good characters stay.
-    EXPECT_EQ(utf8::Sanitize("\xc0\xaf" "\xed\xa0\x80" "가" "\xea\xb0"), "가");
+    EXPECT_EQ(utf8::Sanitize("\xc0\xaf"
+                             "\xed\xa0\x80"
+                             "가"
+                             "\xea\xb0"),
+              "가");
 }
 
 }  // namespace

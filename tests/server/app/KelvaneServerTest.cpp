@@ -20,21 +20,18 @@ using nlohmann::json;
 
 namespace {
 
-std::vector<std::string> Args(const TempDir& dir)
-{
+std::vector<std::string> Args(const TempDir& dir) {
     return {"--port", "0", "--chat-port", "0", "--http-port", "0", "--data-dir", dir / "data"};
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
 
-TEST(KelvaneServerTest, PrintsOneListeningLineAndExitsCleanlyOnSignals)
-{
+TEST(KelvaneServerTest, PrintsOneListeningLineAndExitsCleanlyOnSignals) {
     for (int sig : {SIGTERM, SIGINT}) {
         TempDir dir;
         ServerProcess server(Args(dir), dir / "server.log");
@@ -42,7 +39,8 @@ TEST(KelvaneServerTest, PrintsOneListeningLineAndExitsCleanlyOnSignals)
         const std::string line = server.ReadLine();
         unsigned relay = 0, chat = 0, http = 0;
         char end = 0;
-        EXPECT_EQ(std::sscanf(line.c_str(), "listening relay=%u chat=%u http=%u%c", &relay, &chat, &http, &end), 4) << line;
+        EXPECT_EQ(std::sscanf(line.c_str(), "listening relay=%u chat=%u http=%u%c", &relay, &chat, &http, &end), 4)
+            << line;
         EXPECT_EQ(end, '\n');
         EXPECT_EQ(line, "listening relay=" + std::to_string(relay) + " chat=" + std::to_string(chat) +
                             " http=" + std::to_string(http) + "\n");
@@ -59,8 +57,7 @@ TEST(KelvaneServerTest, PrintsOneListeningLineAndExitsCleanlyOnSignals)
     }
 }
 
-TEST(KelvaneServerTest, RankingSurvivesKillNine)
-{
+TEST(KelvaneServerTest, RankingSurvivesKillNine) {
     TempDir dir;
     kelvane::http::HttpClient client;
     {
@@ -83,8 +80,7 @@ TEST(KelvaneServerTest, RankingSurvivesKillNine)
     EXPECT_EQ(json::parse(get->body()), (json{{"Ann", 5}, {"Bob", 9}}));
 }
 
-TEST(KelvaneServerTest, ChatOverEnetStampsSendersAndLogsConnections)
-{
+TEST(KelvaneServerTest, ChatOverEnetStampsSendersAndLogsConnections) {
     using namespace kelvane::chat;
     TempDir dir;
     ServerProcess server(Args(dir), dir / "server.log");
@@ -144,8 +140,7 @@ TEST(KelvaneServerTest, ChatOverEnetStampsSendersAndLogsConnections)
     EXPECT_NE(log.find("cause=wrong-secret"), std::string::npos) << log;
 }
 
-TEST(KelvaneServerTest, ChatLinkOfAnotherProtocolVersionIsClosedWithItsCause)
-{
+TEST(KelvaneServerTest, ChatLinkOfAnotherProtocolVersionIsClosedWithItsCause) {
     TempDir dir;
     ServerProcess server(Args(dir), dir / "server.log");
     const int port = PortIn(server.ReadLine(), "chat");
@@ -178,8 +173,7 @@ TEST(KelvaneServerTest, ChatLinkOfAnotherProtocolVersionIsClosedWithItsCause)
     EXPECT_NE(ReadFile(dir / "server.log").find("cause=protocol-mismatch"), std::string::npos);
 }
 
-TEST(KelvaneServerTest, RefusesPlainHttpOffLoopbackAndBadArguments)
-{
+TEST(KelvaneServerTest, RefusesPlainHttpOffLoopbackAndBadArguments) {
     TempDir dir;
     auto args = Args(dir);
     args.insert(args.end(), {"--bind", "0.0.0.0"});
@@ -200,8 +194,7 @@ TEST(KelvaneServerTest, RefusesPlainHttpOffLoopbackAndBadArguments)
     }
 }
 
-TEST(KelvaneServerTest, ReadsOptionsFromAConfigFile)
-{
+TEST(KelvaneServerTest, ReadsOptionsFromAConfigFile) {
     TempDir dir;
     const int http = kelvane::testing::ClosedPort();
     std::ofstream(dir / "server.conf") << "port = 0\nchat-port = 0\nhttp-port = " << http << "\ndata-dir = \""

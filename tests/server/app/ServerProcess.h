@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TestPaths.h"
 // Runs the real kelvane-server binary for integration tests and reads its `listening` line.
 #include <fcntl.h>
 #include <poll.h>
@@ -15,13 +16,12 @@ extern char** environ;
 
 namespace kelvane::testing {
 
-inline std::string ServerBinary() { return std::string(KELVANE_BINARY_DIR) + "/src/app/kelvane-server"; }
+inline std::string ServerBinary() { return ::kelvane::testing::BinaryDir() + "/src/app/kelvane-server"; }
 
 class ServerProcess {
 public:
     // Starts the server with `args`; stderr goes to `logFile`.
-    ServerProcess(const std::vector<std::string>& args, const std::string& logFile)
-    {
+    ServerProcess(const std::vector<std::string>& args, const std::string& logFile) {
         int out[2];
         if (::pipe(out) != 0) return;
         posix_spawn_file_actions_t fa;
@@ -39,8 +39,7 @@ public:
         ::close(out[1]);
         out_ = out[0];
     }
-    ~ServerProcess()
-    {
+    ~ServerProcess() {
         if (pid_ > 0 && !exited_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -54,8 +53,7 @@ public:
 
     // Everything the server printed on stdout until its first line ended, or until it closed
     // stdout or stayed silent for timeoutMs.
-    std::string ReadLine(int timeoutMs = 30000)
-    {
+    std::string ReadLine(int timeoutMs = 30000) {
         std::string line;
         while (line.find('\n') == std::string::npos) {
             pollfd p{out_, POLLIN, 0};
@@ -69,8 +67,7 @@ public:
         return line;
     }
     // What stdout held after the first line, read until the stream closes.
-    std::string ReadRest()
-    {
+    std::string ReadRest() {
         std::string rest;
         char c[256];
         ssize_t n;
@@ -80,8 +77,7 @@ public:
 
     void Signal(int sig) { ::kill(pid_, sig); }
     // The exit status as waitpid reports it; waits at most ~30 s, then kills.
-    int Wait()
-    {
+    int Wait() {
         int status = 0;
         for (int i = 0; i < 3000; ++i) {
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -104,8 +100,7 @@ private:
 };
 
 // Reads `name=<number>` from a listening line; -1 when absent.
-inline int PortIn(const std::string& line, const std::string& name)
-{
+inline int PortIn(const std::string& line, const std::string& name) {
     const size_t at = line.find(name + "=");
     return at == std::string::npos ? -1 : std::atoi(line.c_str() + at + name.size() + 1);
 }

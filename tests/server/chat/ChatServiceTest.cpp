@@ -11,8 +11,7 @@ using kelvane::testing::Recorder;
 using Status = Recorder::Status;
 using Private = Recorder::Private;
 
-TEST(ChatServiceTest, StatusIsPushedToWhoeverListsTheFriend)
-{
+TEST(ChatServiceTest, StatusIsPushedToWhoeverListsTheFriend) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -54,8 +53,7 @@ TEST(ChatServiceTest, StatusIsPushedToWhoeverListsTheFriend)
     EXPECT_EQ(a2.seen.statuses.size(), 1u);
 }
 
-TEST(ChatServiceTest, PrivateMessagesCarryTheSenderOfTheConnection)
-{
+TEST(ChatServiceTest, PrivateMessagesCarryTheSenderOfTheConnection) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -77,8 +75,7 @@ TEST(ChatServiceTest, PrivateMessagesCarryTheSenderOfTheConnection)
     EXPECT_NE(a.seen.notices[0].find("not online"), std::string::npos);
 }
 
-TEST(ChatServiceTest, AnIdBelongsToTheSecretItFirstCameWith)
-{
+TEST(ChatServiceTest, AnIdBelongsToTheSecretItFirstCameWith) {
     kelvane::testing::TempDir dir;
     ChatServiceOptions options;
     options.identityPath = dir / "identities.db";
@@ -104,8 +101,7 @@ TEST(ChatServiceTest, AnIdBelongsToTheSecretItFirstCameWith)
     EXPECT_TRUE(w.Connect("AAAAA", "first-secret-0123456789")->CanChat());
 }
 
-TEST(ChatServiceTest, AFlooderIsDisconnectedAndOthersCarryOn)
-{
+TEST(ChatServiceTest, AFlooderIsDisconnectedAndOthersCarryOn) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -129,8 +125,7 @@ TEST(ChatServiceTest, AFlooderIsDisconnectedAndOthersCarryOn)
     EXPECT_FALSE(w.service.IsOnline("BBBBB"));
 }
 
-TEST(ChatServiceTest, LimitsOnTextsAndFriendsAreRefusedWithANotice)
-{
+TEST(ChatServiceTest, LimitsOnTextsAndFriendsAreRefusedWithANotice) {
     ChatServiceOptions options;
     options.maxTextBytes = 10;
     options.maxFriends = 2;
@@ -151,12 +146,14 @@ TEST(ChatServiceTest, LimitsOnTextsAndFriendsAreRefusedWithANotice)
     EXPECT_TRUE(a->CanChat());
 }
 
-TEST(ChatServiceTest, RefusedIntroductionsSayWhy)
-{
+TEST(ChatServiceTest, RefusedIntroductionsSayWhy) {
     ChatServiceOptions options;
     options.appId = "kelvane";
     options.appVersion = "1";
-    struct Case { Hello hello; Cause cause; };
+    struct Case {
+        Hello hello;
+        Cause cause;
+    };
     auto hello = [](uint16_t version, std::string app, std::string ver, std::string user, std::string secret) {
         Hello h;
         h.version = version;
@@ -194,8 +191,7 @@ TEST(ChatServiceTest, RefusedIntroductionsSayWhy)
     }
 }
 
-TEST(ChatServiceTest, BadFramesSilenceAndSecondLoginsAreHandled)
-{
+TEST(ChatServiceTest, BadFramesSilenceAndSecondLoginsAreHandled) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -231,8 +227,7 @@ TEST(ChatServiceTest, BadFramesSilenceAndSecondLoginsAreHandled)
     EXPECT_TRUE(w.LogHas("cause=hello-timeout"));
 }
 
-TEST(ChatServiceTest, ChannelsDeliverToSubscribersWithTheSender)
-{
+TEST(ChatServiceTest, ChannelsDeliverToSubscribersWithTheSender) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     auto& b = w.Connect("BBBBB");
@@ -257,8 +252,7 @@ TEST(ChatServiceTest, ChannelsDeliverToSubscribersWithTheSender)
     EXPECT_EQ(b.seen.channelMessages.size(), 2u);
 }
 
-TEST(ChatServiceTest, ShutdownClosesEveryConnectionWithItsCause)
-{
+TEST(ChatServiceTest, ShutdownClosesEveryConnectionWithItsCause) {
     ChatWorld w;
     auto& a = w.Connect("AAAAA");
     w.service.Shutdown();

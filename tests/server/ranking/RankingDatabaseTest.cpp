@@ -11,8 +11,7 @@ using kelvane::ranking::PatchResult;
 using kelvane::ranking::RankingDatabase;
 using nlohmann::json;
 
-TEST(RankingDatabaseTest, PatchMergesMembersAndLeavesTheOthers)
-{
+TEST(RankingDatabaseTest, PatchMergesMembersAndLeavesTheOthers) {
     RankingDatabase db(":memory:");
     ASSERT_TRUE(db.IsOpen()) << db.lastError();
     EXPECT_EQ(db.Get(), json::object());
@@ -30,11 +29,13 @@ TEST(RankingDatabaseTest, PatchMergesMembersAndLeavesTheOthers)
     EXPECT_EQ(db.Get().size(), 3u);
 }
 
-TEST(RankingDatabaseTest, EveryBodyRuleRefusesTheWholeBody)
-{
+TEST(RankingDatabaseTest, EveryBodyRuleRefusesTheWholeBody) {
     const std::string longKey(768, 'k');
     const std::string tooLongKey(769, 'k');
-    struct Case { std::string body; bool ok; };
+    struct Case {
+        std::string body;
+        bool ok;
+    };
     const Case cases[] = {
         {R"({"플레이어": 3})", true},
         {"{\"" + longKey + "\": 1}", true},
@@ -85,8 +86,7 @@ TEST(RankingDatabaseTest, EveryBodyRuleRefusesTheWholeBody)
     }
 }
 
-TEST(RankingDatabaseTest, BodyLimitIsSixtyFourKibibytes)
-{
+TEST(RankingDatabaseTest, BodyLimitIsSixtyFourKibibytes) {
     RankingDatabase db(":memory:");
     auto bodyOf = [](size_t size) {
         std::string body = "{\"a\": 1";
@@ -98,8 +98,7 @@ TEST(RankingDatabaseTest, BodyLimitIsSixtyFourKibibytes)
     EXPECT_EQ(over.status, PatchResult::Status::TooLarge);
 }
 
-TEST(RankingDatabaseTest, SurvivesReopeningAndReportsAClosedStore)
-{
+TEST(RankingDatabaseTest, SurvivesReopeningAndReportsAClosedStore) {
     kelvane::testing::TempDir dir;
     {
         RankingDatabase db(dir / "ranking.db");
@@ -116,7 +115,6 @@ TEST(RankingDatabaseTest, SurvivesReopeningAndReportsAClosedStore)
     EXPECT_NE(missing.lastError().find("cannot open"), std::string::npos);
 }
 
-TEST(RankingDatabaseTest, FuzzCorpusAndMutations)
-{
+TEST(RankingDatabaseTest, FuzzCorpusAndMutations) {
     EXPECT_GT(kelvane::testing::ReplayFuzzTarget("ranking", &FuzzRanking, 2000), 0u);
 }

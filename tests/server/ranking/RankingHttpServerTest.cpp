@@ -26,27 +26,21 @@ struct Served : ::testing::Test {
                                  log.push_back(line);
                              }};
     void SetUp() override { ASSERT_TRUE(server.Start({})) << server.error(); }
-    std::string Url(const std::string& path = "/.json") const
-    {
+    std::string Url(const std::string& path = "/.json") const {
         return "http://127.0.0.1:" + std::to_string(server.Port()) + path;
     }
 };
 
-int StatusOf(const std::string& reply)
-{
-    return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
-}
+int StatusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
 
-std::string BodyOf(const std::string& reply)
-{
+std::string BodyOf(const std::string& reply) {
     const size_t at = reply.find("\r\n\r\n");
     return at == std::string::npos ? std::string() : reply.substr(at + 4);
 }
 
 }  // namespace
 
-TEST_F(Served, GetAndPatchRoundTrip)
-{
+TEST_F(Served, GetAndPatchRoundTrip) {
     HttpClient client;
     auto patch = client.Patch(Url(), json{{"Ann", 5}, {"Bob", 9}});
     ASSERT_TRUE(kelvane::testing::Finish(client, patch));
@@ -60,9 +54,11 @@ TEST_F(Served, GetAndPatchRoundTrip)
     EXPECT_EQ(json::parse(get->body()), (json{{"Ann", 5}, {"Bob", 10}}));
 }
 
-TEST_F(Served, ErrorsAreJsonWithTheirStatus)
-{
-    struct Case { std::string request; int status; };
+TEST_F(Served, ErrorsAreJsonWithTheirStatus) {
+    struct Case {
+        std::string request;
+        int status;
+    };
     const std::string big(70 * 1024, ' ');
     const Case cases[] = {
         {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
@@ -86,8 +82,7 @@ TEST_F(Served, ErrorsAreJsonWithTheirStatus)
     EXPECT_NE(log[0].find("event=http.rejected"), std::string::npos);
 }
 
-TEST_F(Served, ChunkedBodyIsRefusedBeforeItIsRead)
-{
+TEST_F(Served, ChunkedBodyIsRefusedBeforeItIsRead) {
     // Only the headers are sent: the refusal comes without waiting for any chunk, and the
     // connection is closed so the rest can never be read as another request.
     const int fd = kelvane::testing::ConnectLoopback(server.Port());
@@ -108,10 +103,11 @@ TEST_F(Served, ChunkedBodyIsRefusedBeforeItIsRead)
     EXPECT_EQ(db.Get(), json::object());
 }
 
-TEST(RankingHttpServerTest, PlainHttpOnlyOnLoopback)
-{
-    for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) EXPECT_TRUE(kelvane::ranking::IsLoopbackAddress(a)) << a;
-    for (const char* a : {"0.0.0.0", "10.0.0.5", "::", "example.org", ""}) EXPECT_FALSE(kelvane::ranking::IsLoopbackAddress(a)) << a;
+TEST(RankingHttpServerTest, PlainHttpOnlyOnLoopback) {
+    for (const char* a : {"127.0.0.1", "127.1.2.3", "::1", "localhost"})
+        EXPECT_TRUE(kelvane::ranking::IsLoopbackAddress(a)) << a;
+    for (const char* a : {"0.0.0.0", "10.0.0.5", "::", "example.org", ""})
+        EXPECT_FALSE(kelvane::ranking::IsLoopbackAddress(a)) << a;
 
     RankingDatabase db(":memory:");
     RankingHttpServer server(db);
@@ -132,12 +128,13 @@ TEST(RankingHttpServerTest, PlainHttpOnlyOnLoopback)
     EXPECT_NE(server.error().find("certificate"), std::string::npos) << server.error();
 }
 
-TEST(RankingHttpServerTest, ServesHttpsWithACertificate)
-{
+TEST(RankingHttpServerTest, ServesHttpsWithACertificate) {
     kelvane::testing::TempDir dir;
     const std::string cert = dir / "cert.pem", key = dir / "key.pem";
-    const std::string cmd = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
-                            "-addext subjectAltName=IP:127.0.0.1 -keyout " + key + " -out " + cert + " >/dev/null 2>&1";
+    const std::string cmd =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate here";
 
     RankingDatabase db(":memory:");

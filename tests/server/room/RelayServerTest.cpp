@@ -15,9 +15,7 @@ namespace {
 using namespace kelvane::net;
 using net::testing::Recorder;
 
-double Clock() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 struct EnetClient {
     NetworkClient net;
@@ -78,7 +76,9 @@ TEST_F(RelayServerTest, TwoClientsShareARoomExchangeCallsAndStreamsAndTheMasterR
     b.net.SendRpc(hero, "Turn", RpcTarget::AllBuffered, {NetVec2{-1, 0}});
     a.net.SendStream(enemy, std::vector<uint8_t>{1, 2, 3});
     b.net.SendStream(hero, std::vector<uint8_t>{4});
-    ASSERT_TRUE(Until([&] { return !a.rec.rpcs.empty() && !b.rec.rpcs.empty() && !a.rec.streams.empty() && !b.rec.streams.empty(); }));
+    ASSERT_TRUE(Until([&] {
+        return !a.rec.rpcs.empty() && !b.rec.rpcs.empty() && !a.rec.streams.empty() && !b.rec.streams.empty();
+    }));
     EXPECT_EQ(b.rec.rpcs[0].name, "RPCDamage");
     EXPECT_EQ(b.rec.rpcs[0].sender, 1u);
     EXPECT_EQ(a.rec.rpcs[0].args, (VariantList{NetVec2{-1, 0}}));

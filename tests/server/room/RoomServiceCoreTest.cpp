@@ -56,10 +56,10 @@ TEST(RoomServiceCore, BadDatagramsAreIgnoredUntilThePeerKeepsSendingThem) {
     service.OnConnect(1, 0);
     service.OnData(1, HelloDatagram("u1"), Channel::Reliable, 0);
     const std::vector<std::vector<uint8_t>> bad = {
-        {},                                     // empty
-        {kProtocolVersion + 1, 1, 0},           // other wire version
+        {},                                                // empty
+        {kProtocolVersion + 1, 1, 0},                      // other wire version
         {kProtocolVersion, uint8_t(MsgType::Ping), 9, 1},  // length past the end
-        {kProtocolVersion, 200, 0},             // unknown type
+        {kProtocolVersion, 200, 0},                        // unknown type
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         service.OnData(1, bad[i], Channel::Reliable, 0);

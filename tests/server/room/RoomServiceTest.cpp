@@ -243,7 +243,7 @@ TEST(RoomService, LateJoinerGetsSceneThenObjectsThenNewestBufferedCallsInOrder) 
     a.net.SendRpc(gone, "Turn", RpcTarget::AllBuffered, {NetVec2{1, 0}});
     cluster.Step(2);
     a.net.SendRpc(p1, "Turn", RpcTarget::AllBuffered, {NetVec2{0, -1}});  // replaces the first
-    a.net.DestroyObject(gone);  // takes its buffered call with it
+    a.net.DestroyObject(gone);                                            // takes its buffered call with it
     cluster.Step(2);
     ASSERT_EQ(cluster.Service().FindRoom("r")->buffered, 2u);
 
@@ -327,17 +327,32 @@ TEST(RoomService, AuthorityTableRefusedRequestsChangeNothing) {
     };
     const std::vector<Case> cases = {
         // A player-owned object (owner: actor 2; master: actor 1).
-        {false, Owner, Stream, true},   {false, Owner, Destroy, true},    {false, Owner, Call, true},
-        {false, Master, Stream, false}, {false, Master, Destroy, false},  {false, Master, Call, true},
-        {false, Other, Stream, false},  {false, Other, Destroy, false},   {false, Other, Call, true},
-        {false, Departed, Stream, false}, {false, Departed, Destroy, false}, {false, Departed, Call, false},
+        {false, Owner, Stream, true},
+        {false, Owner, Destroy, true},
+        {false, Owner, Call, true},
+        {false, Master, Stream, false},
+        {false, Master, Destroy, false},
+        {false, Master, Call, true},
+        {false, Other, Stream, false},
+        {false, Other, Destroy, false},
+        {false, Other, Call, true},
+        {false, Departed, Stream, false},
+        {false, Departed, Destroy, false},
+        {false, Departed, Call, false},
         // A room object: the master controls it.
-        {true, Master, Stream, true},   {true, Master, Destroy, true},    {true, Master, Call, true},
-        {true, Other, Stream, false},   {true, Other, Destroy, false},    {true, Other, Call, true},
-        {true, Departed, Stream, false}, {true, Departed, Destroy, false}, {true, Departed, Call, false},
+        {true, Master, Stream, true},
+        {true, Master, Destroy, true},
+        {true, Master, Call, true},
+        {true, Other, Stream, false},
+        {true, Other, Destroy, false},
+        {true, Other, Call, true},
+        {true, Departed, Stream, false},
+        {true, Departed, Destroy, false},
+        {true, Departed, Call, false},
     };
     for (const auto& tc : cases) {
-        SCOPED_TRACE(::testing::Message() << "room object " << tc.roomObject << " who " << tc.who << " what " << tc.what);
+        SCOPED_TRACE(::testing::Message()
+                     << "room object " << tc.roomObject << " who " << tc.who << " what " << tc.what);
         NetTestCluster cluster;
         TestClient& master = cluster.AddInRoom("m", "r");
         TestClient& owner = cluster.AddInRoom("o", "r");
@@ -379,8 +394,8 @@ TEST(RoomService, AuthorityTableRefusedRequestsChangeNothing) {
         }
         cluster.Step(3);
         const auto& after = cluster.Service().Stats();
-        uint64_t refused = (after.refusedStream - before.refusedStream) + (after.refusedDestroy - before.refusedDestroy) +
-                           (after.refusedRpc - before.refusedRpc);
+        uint64_t refused = (after.refusedStream - before.refusedStream) +
+                           (after.refusedDestroy - before.refusedDestroy) + (after.refusedRpc - before.refusedRpc);
         bool exists = watcher.net.FindObject(id) != nullptr;
         switch (tc.what) {
             case Stream: EXPECT_EQ(watcher.rec.streams.size(), tc.allowed ? 1u : 0u); break;
@@ -407,8 +422,8 @@ TEST(RoomService, InstantiationIsCheckedAgainstTheSendersIdRangeAndRole) {
         uint32_t viewId;
         bool roomObject;
     };
-    for (Forged f : {Forged{live, false}, Forged{1 * kViewIdsPerActor + 77, false}, Forged{2 * kViewIdsPerActor + 5, true},
-                     Forged{2 * kViewIdsPerActor, false}}) {
+    for (Forged f : {Forged{live, false}, Forged{1 * kViewIdsPerActor + 77, false},
+                     Forged{2 * kViewIdsPerActor + 5, true}, Forged{2 * kViewIdsPerActor, false}}) {
         std::vector<uint8_t> payload;
         WireWriter w(payload);
         InstantiateMsg m;
