@@ -73,7 +73,9 @@ TEST(Simulation, TwoClientsThroughTheLobbyPlayADecidedMatchAndArePaid) {
     EXPECT_EQ(r.clients[1].team, 0);
     EXPECT_EQ(r.clients[0].outcome, "win") << r.ToJson();
     EXPECT_EQ(r.clients[1].outcome, "lose") << r.ToJson();
-    EXPECT_FALSE(r.clients[1].alive);
+    // The second client gave up standing, and the winner stands too: both end with health.
+    EXPECT_TRUE(r.clients[0].alive) << r.ToJson();
+    EXPECT_TRUE(r.clients[1].alive) << r.ToJson();
     EXPECT_LT(r.seconds, 12.0);
     // The lobby paid the pending result: the match's counter and the lobby's make two.
     for (int k = 0; k < 2; ++k) {
@@ -111,6 +113,26 @@ TEST(Simulation, PrintsOneJsonLineWithEveryClient) {
     // Alone in single play: team 1, and a stage without enemies yet is not decided.
     EXPECT_EQ(j["clients"][0]["team"], 1);
     EXPECT_EQ(j["clients"][0]["outcome"], "none");
+}
+
+// Chosen kinds, in both ways into a stage, and figures that tell the truth: what one side dealt is
+// what the other took.
+TEST(Simulation, ChosenKindsPlayAndBothSidesCountTheSameHits) {
+    for (const char* stage : {"Level1", "lobby"}) {
+        SCOPED_TRACE(stage);
+        SimOptions o = Versus(2, 4, 240);
+        o.stage = stage;
+        o.kinds = {9, 2};  // Monk against Archer
+        SimResult r = RunSimulation(o);
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        ASSERT_EQ(r.clients.size(), 2u);
+        EXPECT_EQ(r.clients[0].kindName, "Monk");
+        EXPECT_EQ(r.clients[1].kindName, "Archer");
+        EXPECT_GT(r.clients[0].damage + r.clients[1].damage, 0) << r.ToJson();
+        EXPECT_EQ(r.clients[0].damage, r.clients[1].damageTaken) << r.ToJson();
+        EXPECT_EQ(r.clients[1].damage, r.clients[0].damageTaken) << r.ToJson();
+        for (const ClientResult& c : r.clients) EXPECT_GE(c.hpLost, c.damageTaken);
+    }
 }
 
 TEST(Simulation, RefusesBadSettings) {

@@ -24,7 +24,9 @@ void DamageProbe::OnTriggerEnter2D(Collider2D& other) {
     if (!by || by == p) return;
     int lost = int(std::max(0.0f, hpBefore_ - p->hp) + 0.5f);
     hpBefore_ = p->hp;
-    if (lost > 0) ledger->dealtBy[by->OwnerActor()] += lost;
+    if (lost <= 0) return;
+    ledger->dealtBy[by->OwnerActor()] += lost;
+    ledger->takenBy[p->OwnerActor()] += lost;
 }
 
 PhysicsClockEnd::PhysicsClockEnd(Engine& engine) : start_(engine.Find<PhysicsClockStart>()) {}

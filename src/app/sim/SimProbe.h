@@ -13,10 +13,13 @@ class Engine;
 
 namespace kelvane::sim {
 
-// Health that characters lost to hits, by the member number of the hitting character's owner.
-// Written on the victims' owner clients, where health is decided.
+// Health that characters lost to opposing characters' hits, by the member number of the hitting
+// character's owner and by that of the hit character's owner. Both are booked from the same hit,
+// on the victim's owner client where health is decided, so what one side dealt is what the other
+// took.
 struct DamageLedger {
     std::map<uint32_t, int> dealtBy;
+    std::map<uint32_t, int> takenBy;
 };
 
 // Sits on the character a client owns. The physics step's contacts reach it after the character

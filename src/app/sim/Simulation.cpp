@@ -117,7 +117,7 @@ struct SimClient {
     bool started = false;  // the stage's profile has loaded and the start values are taken
     ObjectId probed = 0;   // the own character that carries the damage probe
     float lastHp = -1;
-    int damageTaken = 0;
+    int hpLost = 0;
     std::set<uint64_t> boxes, pickups;  // network view ids (or, for local objects, object ids)
 };
 
@@ -202,7 +202,7 @@ struct Simulation::Impl {
                 c.probed = me->gameObject().id();
                 c.lastHp = me->hp;
             }
-            if (c.lastHp >= 0 && me->hp < c.lastHp) c.damageTaken += int(c.lastHp - me->hp + 0.5f);
+            if (c.lastHp >= 0 && me->hp < c.lastHp) c.hpLost += int(c.lastHp - me->hp + 0.5f);
             c.lastHp = me->hp;
             if (frame % kObserveEvery == 0) LookForThings(c);
         }
@@ -343,7 +343,8 @@ SimClient Simulation::Impl::MakeClient(int k, const net::EnetTransportConfig& en
         return c;
     }
     c.engine = std::make_unique<Engine>(eo);
-    c.kind = int(Mix(options.seed, 1000 + uint64_t(k)) % 10);
+    c.kind =
+        size_t(k) < options.kinds.size() ? options.kinds[size_t(k)] : int(Mix(options.seed, 1000 + uint64_t(k)) % 10);
     Engine& e = *c.engine;
     // The physics clock brackets the physics world: its modules run in creation order.
     e.Get<sim::PhysicsClockStart>();
@@ -537,19 +538,22 @@ const SimResult& Simulation::Finish() {
             r.kind = std::clamp(int(me->type), 0, 9);  // the character the client really plays
             r.team = me->team;
             r.tiles = me->groundAmount;
-            r.alive = me->isAlive;
+            // The win sequence clears the living flag of winners too: health is what tells.
+            r.alive = me->hp > 0;
             r.hp = me->hp;
             r.dashes = me->dashes;
             r.skills = me->skills;
             auto it = s.ledger.dealtBy.find(me->OwnerActor());
             if (it != s.ledger.dealtBy.end()) r.damage = it->second;
+            auto taken = s.ledger.takenBy.find(me->OwnerActor());
+            if (taken != s.ledger.takenBy.end()) r.damageTaken = taken->second;
         }
         if (auto* pd = e.FindObjectOfType<PlayerData>(true); pd && c.started) {
             r.coins = pd->coin - c.coinsAtStart;
             r.claimed = pd->getGroundCount - c.groundAtStart;
         }
         r.kindName = kKindNames[r.kind];
-        r.damageTaken = c.damageTaken;
+        r.hpLost = c.hpLost;
         r.boxes = int(c.boxes.size());
         r.pickups = int(c.pickups.size());
         if (MultiPlayManager* m = e.Singleton<MultiPlayManager>())
@@ -620,6 +624,7 @@ std::string SimResult::ToJson() const {
         x["skills"] = c.skills;
         x["claimed"] = c.claimed;
         x["damage_taken"] = c.damageTaken;
+        x["hp_lost"] = c.hpLost;
         x["boxes"] = c.boxes;
         x["pickups"] = c.pickups;
         x["characters"] = c.characters;

@@ -43,6 +43,9 @@ struct SimOptions {
     // The bots chase what comes this near (world units) and otherwise claim tiles; 0 keeps the
     // bot's own range.
     float chaseRange = 0;
+    // The character kind of each client in client order (0 Knight … 9 Monk); clients past the
+    // end of the list, or all with an empty list, get a kind drawn from the seed.
+    std::vector<int> kinds;
 };
 
 struct ClientResult {
@@ -55,9 +58,10 @@ struct ClientResult {
     int dashes = 0;                // dash presses the character accepted
     int skills = 0;                // charged skills the character accepted
     int damage = 0;                // health this client's hits took from opposing characters
-    int damageTaken = 0;
-    int coins = 0;  // coins earned during the match
-    bool alive = false;
+    int damageTaken = 0;           // health opposing characters' hits took from this client's character
+    int hpLost = 0;                // all health this client's character lost (hits of any kind, hazards)
+    int coins = 0;                 // coins earned during the match
+    bool alive = false;            // the character ended the match with health above 0
     float hp = 0;
     int boxes = 0;       // distinct network objects with a Box component this client saw
     int pickups = 0;     // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw

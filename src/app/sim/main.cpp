@@ -2,7 +2,7 @@
 //
 //   kelvane-sim --players N --mode versus|single --stage lobby|LevelK|random --seconds S --seed K
 //               [--server HOST:PORT] [--data-dir D] [--confirm] [--full-time] [--chase-range R]
-//               [--surrender-after S]
+//               [--surrender-after S] [--kinds K1,K2,…]
 //
 // --stage lobby (the default): every client goes through the start scene and the lobby, joins a
 //   random room with the join button (client 0 first, so it is the master), and the master
@@ -15,18 +15,53 @@
 //   until the lobby has paid the result into each profile under D/client-K/).
 // --surrender-after S (through the lobby): the last client gives up with the back key after S
 //   seconds of play, so the match is decided in a known time whatever the fight would do.
+// --kinds Knight,Monk,…: the character kind of each client in order (names or numbers 0–9);
+//   without it every client's kind is drawn from the seed.
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include <strings.h>
 
 #include <CLI/CLI.hpp>
 
 #include "app/sim/Simulation.h"
 
+namespace {
+
+const char* const kKinds[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
+                              "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
+
+// A kind by its name (any case) or its number; -1 when it is neither.
+int KindOf(const std::string& text) {
+    for (int i = 0; i < 10; ++i) {
+        if (text == std::to_string(i) || strcasecmp(text.c_str(), kKinds[i]) == 0) return i;
+    }
+    return -1;
+}
+
+// What the result's keys mean, for --help.
+const char* const kResultHelp = R"(
+Result: one JSON line. Per client:
+  outcome       "win", "lose" or "none" (no result screen shown by the end)
+  damage        health this client's hits took from opposing characters
+  damage_taken  health opposing characters' hits took from this client's character (the same
+                hits as the opponents' "damage": the two agree)
+  hp_lost       all health the character lost, to characters, enemies and hazards alike
+  alive         the character ended with health above 0
+  state         a digest of this client's view at the end: every character copy (position,
+                health, skill points, side, alive) and every tile's side; clients that see the
+                same world give the same digest)";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     kelvane::sim::SimOptions o;
     std::string mode = "versus";
     bool fullTime = false;
+    std::string kinds;
     CLI::App cli{"Kelvane headless matches with computer players"};
+    cli.footer(kResultHelp);
     cli.add_option("--players", o.players, "number of clients, 1 to 6")->check(CLI::Range(1, 6));
     cli.add_option("--mode", mode, "versus (two sides) or single (one side against the stage)")
         ->check(CLI::IsMember({"versus", "single"}));
@@ -40,7 +75,24 @@ int main(int argc, char** argv) {
     cli.add_option("--surrender-after", o.surrenderAfter, "through the lobby: the last client gives up after S seconds")
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--full-time", fullTime, "play all the seconds even when every client is decided");
+    cli.add_option("--kinds", kinds, "character kind of each client in order, e.g. Knight,Monk (names or 0-9)");
     CLI11_PARSE(cli, argc, argv);
+    for (size_t at = 0; !kinds.empty() && at <= kinds.size();) {
+        size_t comma = kinds.find(',', at);
+        if (comma == std::string::npos) comma = kinds.size();
+        const std::string name = kinds.substr(at, comma - at);
+        const int kind = KindOf(name);
+        if (kind < 0) {
+            std::fprintf(stderr, "--kinds: unknown character kind \"%s\"\n", name.c_str());
+            return 2;
+        }
+        o.kinds.push_back(kind);
+        at = comma + 1;
+    }
+    if (int(o.kinds.size()) > o.players) {
+        std::fprintf(stderr, "--kinds names %zu kinds for %d players\n", o.kinds.size(), o.players);
+        return 2;
+    }
     o.versus = mode == "versus";
     o.stopWhenDecided = !fullTime;
     if (o.stage != "random" && o.stage != "lobby") {
