@@ -1,4 +1,4 @@
-// Fuzz target for the chat protocol and service. The input is read as a series of frames (a
+// Fuzz target for the chat protocol and service. The input is read as a series of datagrams (a
 // length byte, then that many bytes). Each frame must decode to a message whose encoding decodes
 // to the same encoding, or be refused; then every frame is sent to a live service by a welcomed
 // user and by a connection that never introduced itself, and the service must stay up.
@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "platform/chat/ChatClient.h"
-#include "platform/chat/LocalChatHub.h"
+#include "platform/net/LocalHub.h"
 #include "server/chat/ChatService.h"
 
 namespace {
 
 using namespace kelvane::chat;
+using kelvane::net::Channel;
+using kelvane::net::LocalHub;
+using kelvane::net::LocalTransport;
 
 template <class Decode>
 void CheckRoundTrip(std::span<const uint8_t> frame, Decode decode) {
@@ -40,34 +43,34 @@ int FuzzChat(const uint8_t* data, size_t size) {
     }
 
     double now = 0;
-    ChatServiceOptions options;
-    options.clock = [&now] { return now; };
-    ChatService service(options);
-    LocalChatHub hub(service);
-    ChatClient listener(std::make_unique<LocalChatTransport>(hub));
+    ChatService service;
+    LocalHub hub(service);
+    ChatClient listener(std::make_unique<LocalTransport>(hub));
+    listener.SetClock([&now] { return now; });
     listener.Connect({"app", "1", "EU", "L", "listener-secret-0001"});
-    auto fuzzed = std::make_unique<LocalChatTransport>(hub);
-    LocalChatTransport* raw = fuzzed.get();
+    auto fuzzed = std::make_unique<LocalTransport>(hub);
+    LocalTransport* raw = fuzzed.get();
     ChatClient user(std::move(fuzzed));
+    user.SetClock([&now] { return now; });
     user.Connect({"app", "1", "EU", "F", "fuzzed-secret-00001"});
-    LocalChatTransport stranger(hub);
+    LocalTransport stranger(hub);
     stranger.Connect();
     for (int i = 0; i < 3; ++i) {
-        hub.Pump();
+        hub.Pump(now);
         listener.Service();
         user.Service();
     }
     listener.AddFriends({"F"});
     listener.Subscribe({"QM"});
     for (const auto& f : frames) {
-        raw->Send(f);
-        stranger.Send(f);
+        raw->Send(Channel::Reliable, f);
+        stranger.Send(Channel::Reliable, f);
         now += 0.01;
-        hub.Pump();
+        hub.Pump(now);
         listener.Service();
         user.Service();
     }
-    service.Tick();
+    hub.Pump(now + 60);
     return 0;
 }
 

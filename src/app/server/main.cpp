@@ -19,7 +19,7 @@
 
 #include "app/server/RelayHost.h"
 #include "app/server/ServerLog.h"
-#include "server/chat/ChatServer.h"
+#include "platform/net/EnetHost.h"
 #include "server/chat/ChatService.h"
 #include "server/ranking/RankingDatabase.h"
 #include "server/ranking/RankingHttpServer.h"
@@ -95,13 +95,16 @@ int Run(const Config& cfg) {
         http.Stop();
         return 1;
     }
-    chat::ChatServer chatServer(chatService);
-    chat::ChatServer::Options chatServerOptions;
-    chatServerOptions.bindAddress = cfg.bind;
-    chatServerOptions.port = static_cast<uint16_t>(cfg.chatPort);
-    chatServerOptions.log = [](const std::string& line) { LogInfo(line); };
-    if (!chatServer.Start(chatServerOptions)) {
-        LogError("event=server.error service=chat reason=" + Quoted(chatServer.error()));
+    net::EnetHostConfig chatHostConfig;
+    chatHostConfig.name = "chat";
+    chatHostConfig.bindAddress = cfg.bind;
+    chatHostConfig.port = static_cast<uint16_t>(cfg.chatPort);
+    chatHostConfig.peersPerAddress = 32;
+    chatHostConfig.maxPacketBytes = chat::kMaxFrameBytes;
+    chatHostConfig.log = [](const std::string& line) { LogInfo(line); };
+    net::EnetHost chatServer(chatService, chatHostConfig);
+    if (!chatServer.Start()) {
+        LogError("event=server.error service=chat reason=" + Quoted(chatServer.Error()));
         http.Stop();
         return 1;
     }
@@ -109,7 +112,7 @@ int Run(const Config& cfg) {
     app::RelayHost relay;
     if (!relay.Start(cfg.bind, static_cast<uint16_t>(cfg.relayPort), cfg.dataDir)) {
         LogError("event=server.error service=relay reason=" + Quoted(relay.error()));
-        chatServer.Stop();
+        chatServer.Shutdown();
         http.Stop();
         return 1;
     }
@@ -129,8 +132,8 @@ int Run(const Config& cfg) {
 
     LogInfo("event=server.stopping");
     relay.Stop();
+    chatServer.Shutdown();
     chatService.Shutdown();
-    chatServer.Stop();
     http.Stop();
     db.Close();
     LogInfo("event=server.stopped");

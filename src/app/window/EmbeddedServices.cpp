@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "platform/chat/EnetChatTransport.h"
-#include "platform/chat/LocalChatHub.h"
 #include "platform/core/Engine.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/LocalHub.h"
@@ -16,7 +14,7 @@ namespace kelvane::window {
 EmbeddedServices::EmbeddedServices()
     : hub_(std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>())),
       chat_(std::make_unique<chat::ChatService>()),
-      chatHub_(std::make_unique<chat::LocalChatHub>(*chat_)) {}
+      chatHub_(std::make_unique<net::LocalHub>(*chat_)) {}
 
 EmbeddedServices::EmbeddedServices(std::string host, uint16_t port, uint16_t chatPort)
     : host_(std::move(host)), remotePort_(port), chatPort_(chatPort) {}
@@ -44,17 +42,18 @@ void EmbeddedServices::Attach(Engine& engine) {
     });
 }
 
-std::unique_ptr<chat::ChatTransport> EmbeddedServices::MakeChatTransport() {
-    if (chatHub_) return std::make_unique<chat::LocalChatTransport>(*chatHub_);
-    return std::make_unique<chat::EnetChatTransport>(host_, chatPort_);
+std::unique_ptr<net::ClientTransport> EmbeddedServices::MakeChatTransport() {
+    if (chatHub_) return std::make_unique<net::LocalTransport>(*chatHub_);
+    net::EnetTransportConfig c;
+    c.host = host_;
+    c.port = chatPort_;
+    return std::make_unique<net::EnetTransport>(c);
 }
 
 void EmbeddedServices::Pump(double now) {
     if (hub_) hub_->Pump(now);
-    if (chatHub_) {
-        chatHub_->Pump();
-        chat_->Tick();
-    }
+    // The chat client keeps its own steady clock, so the chat hub runs on it too.
+    if (chatHub_) chatHub_->Pump(net::SteadySeconds());
 }
 
 bool EmbeddedServices::ParseAddress(const std::string& text, std::string& host, uint16_t& port) {

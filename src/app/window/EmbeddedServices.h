@@ -1,7 +1,7 @@
 #pragma once
 // How the window reaches the online services. By default they run inside the process: a room
-// service behind the in-process hub and a chat service behind the in-process chat hub, pumped
-// once a frame, so one person can play with no setup. With a server address the engine talks
+// service and a chat service, each behind its own in-process hub, pumped once a frame, so one
+// person can play with no setup. With a server address the engine talks
 // ENet to kelvane-server instead (room relay on PORT, chat on the chat port).
 #include <cstdint>
 #include <memory>
@@ -11,11 +11,10 @@ namespace kelvane {
 class Engine;
 namespace net {
 class LocalHub;
-}
+class ClientTransport;
+}  // namespace net
 namespace chat {
 class ChatService;
-class LocalChatHub;
-class ChatTransport;
 }  // namespace chat
 }  // namespace kelvane
 
@@ -34,8 +33,9 @@ public:
     bool embedded() const { return remotePort_ == 0; }
     // Points the engine's network runtime at these services.
     void Attach(Engine& engine);
-    // A fresh link to the chat service, for the game's chat client.
-    std::unique_ptr<chat::ChatTransport> MakeChatTransport();
+    // A fresh link to the chat service, for the game's chat client (whose default clock is the
+    // one the in-process chat hub is pumped with).
+    std::unique_ptr<net::ClientTransport> MakeChatTransport();
     // Moves the in-process services' traffic (after each engine step); nothing when remote.
     void Pump(double now);
 
@@ -45,7 +45,7 @@ public:
 private:
     std::unique_ptr<net::LocalHub> hub_;
     std::unique_ptr<chat::ChatService> chat_;
-    std::unique_ptr<chat::LocalChatHub> chatHub_;
+    std::unique_ptr<net::LocalHub> chatHub_;
     std::string host_;
     uint16_t remotePort_ = 0, chatPort_ = 0;
 };

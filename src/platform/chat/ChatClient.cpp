@@ -81,19 +81,21 @@ void ChatClient::LinkClosed(Cause cause, std::string text) {
     if (callbacks_.disconnected) callbacks_.disconnected(lastCause_, lastCauseText_);
 }
 
-void ChatClient::Send(const ClientMessage& m) { transport_->Send(Encode(m)); }
+void ChatClient::Send(const ClientMessage& m) { transport_->Send(net::Channel::Reliable, Encode(m)); }
 
-void ChatClient::Service() {
+void ChatClient::Service() { Service(clock_ ? clock_() : net::SteadySeconds()); }
+
+void ChatClient::Service(double now) {
     if (!transport_ || state_ == ChatState::Uninitialized || state_ == ChatState::Disconnected) return;
     events_.clear();
-    transport_->Poll(events_);
-    std::vector<LinkEvent> batch;
+    transport_->Poll(now, events_);
+    std::vector<net::TransportEvent> batch;
     batch.swap(events_);
     for (auto& ev : batch) {
         // A callback may have disconnected the client; what is left belongs to the old link.
         if (state_ == ChatState::Disconnected || state_ == ChatState::Disconnecting) break;
         switch (ev.kind) {
-            case LinkEvent::Kind::Connected: {
+            case net::TransportEvent::Kind::Connected: {
                 SetState(ChatState::Authenticating);
                 Hello h;
                 h.appId = settings_.appId;
@@ -104,13 +106,21 @@ void ChatClient::Service() {
                 Send(h);
                 break;
             }
-            case LinkEvent::Kind::Data:
-                // The service is trusted to speak the protocol; a frame that does not decode is skipped.
-                if (auto m = DecodeServerMessage(ev.bytes)) Handle(*m);
-                break;
-            case LinkEvent::Kind::Disconnected: LinkClosed(ev.cause, {}); break;
+            case net::TransportEvent::Kind::Data: HandleDatagram(ev.bytes); break;
+            case net::TransportEvent::Kind::Disconnected: LinkClosed(ev.cause, {}); break;
         }
     }
+}
+
+void ChatClient::HandleDatagram(std::span<const uint8_t> datagram) {
+    // The service is trusted to speak the protocol; a message that does not decode is skipped
+    // with the rest of its datagram.
+    net::ForEachMessage(datagram, kMaxFrameBytes, [this](net::MsgType type, net::WireReader& r) {
+        auto m = DecodeServerMessage(type, r);
+        if (!m) return false;
+        Handle(*m);
+        return state_ != ChatState::Disconnected && state_ != ChatState::Disconnecting;
+    });
 }
 
 void ChatClient::Handle(const ServerMessage& m) {

@@ -4,14 +4,21 @@
 //
 // The user id is bound by the service, on first use, to the secret given at connection; the
 // caller keeps that secret (GenerateSecret makes one) and passes it on every later connection.
+//
+// The link is any client transport of the shared wire stack: net::LocalTransport to an in-process
+// chat service behind a net::LocalHub, or net::EnetTransport to kelvane-server's chat port.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/chat/ChatTransport.h"
+#include "platform/chat/ChatProtocol.h"
+#include "platform/net/Transport.h"
 
 namespace kelvane::chat {
+
+// The chat client's link: the transport interface the room client uses too.
+using ChatTransport = net::ClientTransport;
 
 enum class ChatState {
     Uninitialized,   // never connected
@@ -59,8 +66,13 @@ public:
     bool Connect(const ChatSettings& settings);
     // Closes the link; Disconnected(ClientRequest) is reported at once.
     void Disconnect();
-    // Sends what is queued and delivers what arrived.
+    // Sends what is queued and delivers what arrived, at the client's clock.
     void Service();
+    // The same at `now` (seconds), the time base of the transport.
+    void Service(double now);
+    // The clock Service() reads; a steady clock (net::SteadySeconds) unless set. An in-process
+    // link must use the clock its hub is pumped with.
+    void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
     ChatState state() const { return state_; }
     bool CanChat() const { return state_ == ChatState::Connected; }
@@ -87,6 +99,7 @@ private:
     void SetState(ChatState s);
     void Send(const ClientMessage& m);
     void Handle(const ServerMessage& m);
+    void HandleDatagram(std::span<const uint8_t> datagram);
     void LinkClosed(Cause cause, std::string text);
     static bool ValidList(const std::vector<std::string>& items);
 
@@ -96,7 +109,8 @@ private:
     ChatState state_ = ChatState::Uninitialized;
     Cause lastCause_ = Cause::None;
     std::string lastCauseText_;
-    std::vector<LinkEvent> events_;
+    std::function<double()> clock_;
+    std::vector<net::TransportEvent> events_;
 };
 
 }  // namespace kelvane::chat

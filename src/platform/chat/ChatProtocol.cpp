@@ -4,120 +4,71 @@
 
 namespace kelvane::chat {
 
+using net::MsgType;
+using net::WireReader;
+using net::WireWriter;
+
 namespace {
 
-enum class Type : uint8_t {
-    Hello = 1,
-    AddFriends = 2,
-    RemoveFriends = 3,
-    SetStatus = 4,
-    SendPrivate = 5,
-    Subscribe = 6,
-    Unsubscribe = 7,
-    Publish = 8,
-    Welcome = 64,
-    Kicked = 65,
-    StatusUpdate = 66,
-    PrivateMessage = 67,
-    ChannelMessage = 68,
-    Subscribed = 69,
-    Unsubscribed = 70,
-    Notice = 71,
-};
+// Writes at most `max` bytes, cut at a character boundary; callers keep to the limits.
+void PutText(WireWriter& w, std::string_view s, size_t max) {
+    if (s.size() > max) {
+        size_t n = max;
+        while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
+        s = s.substr(0, n);
+    }
+    w.String(s);
+}
 
-class Writer {
-public:
-    explicit Writer(Type t) { out_.push_back(static_cast<uint8_t>(t)); }
-    void U8(uint8_t v) { out_.push_back(v); }
-    void U16(uint16_t v) {
-        out_.push_back(static_cast<uint8_t>(v));
-        out_.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void I32(int32_t v) {
-        const auto u = static_cast<uint32_t>(v);
-        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    }
-    // Writes at most `max` bytes, cut at a character boundary; callers keep to the limits.
-    void Str(std::string_view s, size_t max) {
-        if (s.size() > max) {
-            size_t n = max;
-            while (n > 0 && (static_cast<uint8_t>(s[n]) & 0xC0) == 0x80) --n;
-            s = s.substr(0, n);
-        }
-        U16(static_cast<uint16_t>(s.size()));
-        out_.insert(out_.end(), s.begin(), s.end());
-    }
-    void List(const std::vector<std::string>& items) {
-        const size_t n = items.size() < kMaxListCount ? items.size() : kMaxListCount;
-        U16(static_cast<uint16_t>(n));
-        for (size_t i = 0; i < n; ++i) Str(items[i], kMaxIdBytes);
-    }
-    std::vector<uint8_t> Take() { return std::move(out_); }
+void PutList(WireWriter& w, const std::vector<std::string>& items) {
+    const size_t n = items.size() < kMaxListCount ? items.size() : kMaxListCount;
+    w.VarU32(static_cast<uint32_t>(n));
+    for (size_t i = 0; i < n; ++i) PutText(w, items[i], kMaxIdBytes);
+}
 
-private:
-    std::vector<uint8_t> out_;
-};
+std::string Text(WireReader& r, size_t min, size_t max) {
+    std::string s = r.String(max);
+    if (r.Ok() && (s.size() < min || !IsValidUtf8(s))) r.Fail();
+    return r.Ok() ? s : std::string();
+}
 
-class Reader {
-public:
-    explicit Reader(std::span<const uint8_t> in) : in_(in) {}
-    bool ok() const { return ok_; }
-    bool AtEnd() const { return ok_ && pos_ == in_.size(); }
-    uint8_t U8() {
-        if (!Need(1)) return 0;
-        return in_[pos_++];
-    }
-    uint16_t U16() {
-        if (!Need(2)) return 0;
-        const uint16_t v = static_cast<uint16_t>(in_[pos_] | (in_[pos_ + 1] << 8));
-        pos_ += 2;
-        return v;
-    }
-    int32_t I32() {
-        if (!Need(4)) return 0;
-        uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= static_cast<uint32_t>(in_[pos_ + i]) << (8 * i);
-        pos_ += 4;
-        return static_cast<int32_t>(u);
-    }
-    bool Bool() {
-        const uint8_t v = U8();
-        if (v > 1) ok_ = false;
-        return v == 1;
-    }
-    std::string Str(size_t min, size_t max) {
-        const size_t n = U16();
-        if (!ok_ || n < min || n > max || !Need(n)) {
-            ok_ = false;
-            return {};
-        }
-        std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
-        pos_ += n;
-        if (!IsValidUtf8(s)) ok_ = false;
-        return s;
-    }
-    std::vector<std::string> List() {
-        const size_t n = U16();
-        std::vector<std::string> items;
-        if (n > kMaxListCount) ok_ = false;
-        for (size_t i = 0; ok_ && i < n; ++i) items.push_back(Str(0, kMaxIdBytes));
-        return items;
-    }
+std::vector<std::string> List(WireReader& r) {
+    const uint32_t n = r.VarU32Max(kMaxListCount);
+    std::vector<std::string> items;
+    for (uint32_t i = 0; r.Ok() && i < n; ++i) items.push_back(Text(r, 0, kMaxIdBytes));
+    return items;
+}
 
-private:
-    bool Need(size_t n) {
-        if (!ok_ || in_.size() - pos_ < n) ok_ = false;
-        return ok_;
-    }
-    std::span<const uint8_t> in_;
-    size_t pos_ = 0;
-    bool ok_ = true;
-};
+int32_t Status(WireReader& r) { return static_cast<int32_t>(r.VarU32Max(255)); }
 
 template <class T>
-std::optional<T> Finish(Reader& r, T value) {
+std::optional<T> Finish(WireReader& r, T value) {
     if (!r.AtEnd()) return std::nullopt;
     return value;
+}
+
+// A datagram of one message: the shared header, the type, the payload's length and the payload.
+std::vector<uint8_t> Frame(MsgType type, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> out;
+    WireWriter w(out);
+    w.U8(net::kProtocolVersion);
+    w.U8(static_cast<uint8_t>(type));
+    w.Blob(payload);
+    return out;
+}
+
+template <class Msg, class DecodeOne>
+std::optional<Msg> DecodeSingle(std::span<const uint8_t> frame, DecodeOne decodeOne) {
+    if (frame.size() > kMaxFrameBytes) return std::nullopt;
+    std::optional<Msg> out;
+    int count = 0;
+    const bool framed = net::ForEachMessage(frame, kMaxFrameBytes, [&](MsgType type, WireReader& r) {
+        if (++count > 1) return false;
+        out = decodeOne(type, r);
+        return out.has_value();
+    });
+    if (!framed || count != 1) return std::nullopt;
+    return out;
 }
 
 }  // namespace
@@ -139,6 +90,7 @@ const char* CauseName(Cause cause) {
         case Cause::HelloTimeout: return "hello-timeout";
         case Cause::ServerFull: return "server-full";
         case Cause::ServerShutdown: return "server-shutdown";
+        case Cause::MessageTooLarge: return "message-too-large";
     }
     return "unknown";
 }
@@ -182,201 +134,174 @@ bool IsValidId(std::string_view s) {
 }
 
 std::vector<uint8_t> Encode(const ClientMessage& msg) {
-    return std::visit(
-        [](const auto& m) {
+    std::vector<uint8_t> payload;
+    WireWriter w(payload);
+    const MsgType type = std::visit(
+        [&w](const auto& m) {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, Hello>) {
-                Writer w(Type::Hello);
                 w.U16(m.version);
-                w.Str(m.appId, kMaxIdBytes);
-                w.Str(m.appVersion, kMaxIdBytes);
-                w.Str(m.region, kMaxRegionBytes);
-                w.Str(m.userId, kMaxIdBytes);
-                w.Str(m.secret, kMaxSecretBytes);
-                return w.Take();
+                PutText(w, m.appId, kMaxIdBytes);
+                PutText(w, m.appVersion, kMaxIdBytes);
+                PutText(w, m.region, kMaxRegionBytes);
+                PutText(w, m.userId, kMaxIdBytes);
+                PutText(w, m.secret, kMaxSecretBytes);
+                return MsgType::ChatHello;
             } else if constexpr (std::is_same_v<T, AddFriends> || std::is_same_v<T, RemoveFriends>) {
-                Writer w(std::is_same_v<T, AddFriends> ? Type::AddFriends : Type::RemoveFriends);
-                w.List(m.users);
-                return w.Take();
+                PutList(w, m.users);
+                return std::is_same_v<T, AddFriends> ? MsgType::ChatAddFriends : MsgType::ChatRemoveFriends;
             } else if constexpr (std::is_same_v<T, SetStatus>) {
-                Writer w(Type::SetStatus);
-                w.I32(m.status);
-                w.U8(m.hasMessage ? 1 : 0);
-                w.Str(m.hasMessage ? std::string_view(m.message) : std::string_view(), kMaxTextBytes);
-                return w.Take();
+                w.VarU32(static_cast<uint32_t>(m.status));
+                w.Bool(m.hasMessage);
+                PutText(w, m.hasMessage ? std::string_view(m.message) : std::string_view(), kMaxTextBytes);
+                return MsgType::ChatSetStatus;
             } else if constexpr (std::is_same_v<T, SendPrivate>) {
-                Writer w(Type::SendPrivate);
-                w.Str(m.target, kMaxIdBytes);
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.target, kMaxIdBytes);
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatSendPrivate;
             } else if constexpr (std::is_same_v<T, Subscribe> || std::is_same_v<T, Unsubscribe>) {
-                Writer w(std::is_same_v<T, Subscribe> ? Type::Subscribe : Type::Unsubscribe);
-                w.List(m.channels);
-                return w.Take();
+                PutList(w, m.channels);
+                return std::is_same_v<T, Subscribe> ? MsgType::ChatSubscribe : MsgType::ChatUnsubscribe;
             } else {
                 static_assert(std::is_same_v<T, Publish>);
-                Writer w(Type::Publish);
-                w.Str(m.channel, kMaxIdBytes);
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.channel, kMaxIdBytes);
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatPublish;
             }
         },
         msg);
+    return Frame(type, payload);
 }
 
 std::vector<uint8_t> Encode(const ServerMessage& msg) {
-    return std::visit(
-        [](const auto& m) {
+    std::vector<uint8_t> payload;
+    WireWriter w(payload);
+    const MsgType type = std::visit(
+        [&w](const auto& m) {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, Welcome>) {
-                Writer w(Type::Welcome);
-                w.Str(m.userId, kMaxIdBytes);
-                return w.Take();
+                PutText(w, m.userId, kMaxIdBytes);
+                return MsgType::ChatWelcome;
             } else if constexpr (std::is_same_v<T, Kicked>) {
-                Writer w(Type::Kicked);
                 w.U8(static_cast<uint8_t>(m.cause));
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatKicked;
             } else if constexpr (std::is_same_v<T, StatusUpdate>) {
-                Writer w(Type::StatusUpdate);
-                w.Str(m.user, kMaxIdBytes);
-                w.I32(m.status);
-                w.U8(m.gotMessage ? 1 : 0);
-                w.Str(m.gotMessage ? std::string_view(m.message) : std::string_view(), kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.user, kMaxIdBytes);
+                w.VarU32(static_cast<uint32_t>(m.status));
+                w.Bool(m.gotMessage);
+                PutText(w, m.gotMessage ? std::string_view(m.message) : std::string_view(), kMaxTextBytes);
+                return MsgType::ChatStatusUpdate;
             } else if constexpr (std::is_same_v<T, PrivateMessage>) {
-                Writer w(Type::PrivateMessage);
-                w.Str(m.sender, kMaxIdBytes);
-                w.Str(m.channel, 2 * kMaxIdBytes + 1);
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.sender, kMaxIdBytes);
+                PutText(w, m.channel, 2 * kMaxIdBytes + 1);
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatPrivateMessage;
             } else if constexpr (std::is_same_v<T, ChannelMessage>) {
-                Writer w(Type::ChannelMessage);
-                w.Str(m.channel, kMaxIdBytes);
-                w.Str(m.sender, kMaxIdBytes);
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.channel, kMaxIdBytes);
+                PutText(w, m.sender, kMaxIdBytes);
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatChannelMessage;
             } else if constexpr (std::is_same_v<T, Subscribed> || std::is_same_v<T, Unsubscribed>) {
-                Writer w(std::is_same_v<T, Subscribed> ? Type::Subscribed : Type::Unsubscribed);
-                w.List(m.channels);
-                return w.Take();
+                PutList(w, m.channels);
+                return std::is_same_v<T, Subscribed> ? MsgType::ChatSubscribed : MsgType::ChatUnsubscribed;
             } else {
                 static_assert(std::is_same_v<T, Notice>);
-                Writer w(Type::Notice);
-                w.Str(m.text, kMaxTextBytes);
-                return w.Take();
+                PutText(w, m.text, kMaxTextBytes);
+                return MsgType::ChatNotice;
             }
         },
         msg);
+    return Frame(type, payload);
 }
 
-std::optional<ClientMessage> DecodeClientMessage(std::span<const uint8_t> frame) {
-    if (frame.empty() || frame.size() > kMaxFrameBytes) return std::nullopt;
-    Reader r(frame.subspan(1));
-    switch (static_cast<Type>(frame[0])) {
-        case Type::Hello: {
+std::optional<ClientMessage> DecodeClientMessage(MsgType type, WireReader& r) {
+    switch (type) {
+        case MsgType::ChatHello: {
             Hello m;
             m.version = r.U16();
-            m.appId = r.Str(0, kMaxIdBytes);
-            m.appVersion = r.Str(0, kMaxIdBytes);
-            m.region = r.Str(0, kMaxRegionBytes);
-            m.userId = r.Str(0, kMaxIdBytes);
-            m.secret = r.Str(0, kMaxSecretBytes);
+            m.appId = Text(r, 0, kMaxIdBytes);
+            m.appVersion = Text(r, 0, kMaxIdBytes);
+            m.region = Text(r, 0, kMaxRegionBytes);
+            m.userId = Text(r, 0, kMaxIdBytes);
+            m.secret = Text(r, 0, kMaxSecretBytes);
             return Finish<ClientMessage>(r, std::move(m));
         }
-        case Type::AddFriends: {
-            AddFriends m{r.List()};
-            return Finish<ClientMessage>(r, std::move(m));
-        }
-        case Type::RemoveFriends: {
-            RemoveFriends m{r.List()};
-            return Finish<ClientMessage>(r, std::move(m));
-        }
-        case Type::SetStatus: {
+        case MsgType::ChatAddFriends: return Finish<ClientMessage>(r, AddFriends{List(r)});
+        case MsgType::ChatRemoveFriends: return Finish<ClientMessage>(r, RemoveFriends{List(r)});
+        case MsgType::ChatSetStatus: {
             SetStatus m;
-            m.status = r.I32();
+            m.status = Status(r);
             m.hasMessage = r.Bool();
-            m.message = r.Str(0, kMaxTextBytes);
-            if (m.status < 0 || m.status > 255 || (!m.hasMessage && !m.message.empty())) return std::nullopt;
+            m.message = Text(r, 0, kMaxTextBytes);
+            if (!m.hasMessage && !m.message.empty()) return std::nullopt;
             return Finish<ClientMessage>(r, std::move(m));
         }
-        case Type::SendPrivate: {
+        case MsgType::ChatSendPrivate: {
             SendPrivate m;
-            m.target = r.Str(1, kMaxIdBytes);
-            m.text = r.Str(0, kMaxTextBytes);
+            m.target = Text(r, 1, kMaxIdBytes);
+            m.text = Text(r, 0, kMaxTextBytes);
             return Finish<ClientMessage>(r, std::move(m));
         }
-        case Type::Subscribe: {
-            Subscribe m{r.List()};
-            return Finish<ClientMessage>(r, std::move(m));
-        }
-        case Type::Unsubscribe: {
-            Unsubscribe m{r.List()};
-            return Finish<ClientMessage>(r, std::move(m));
-        }
-        case Type::Publish: {
+        case MsgType::ChatSubscribe: return Finish<ClientMessage>(r, Subscribe{List(r)});
+        case MsgType::ChatUnsubscribe: return Finish<ClientMessage>(r, Unsubscribe{List(r)});
+        case MsgType::ChatPublish: {
             Publish m;
-            m.channel = r.Str(1, kMaxIdBytes);
-            m.text = r.Str(0, kMaxTextBytes);
+            m.channel = Text(r, 1, kMaxIdBytes);
+            m.text = Text(r, 0, kMaxTextBytes);
             return Finish<ClientMessage>(r, std::move(m));
         }
         default: return std::nullopt;
     }
 }
 
-std::optional<ServerMessage> DecodeServerMessage(std::span<const uint8_t> frame) {
-    if (frame.empty() || frame.size() > kMaxFrameBytes) return std::nullopt;
-    Reader r(frame.subspan(1));
-    switch (static_cast<Type>(frame[0])) {
-        case Type::Welcome: {
-            Welcome m{r.Str(1, kMaxIdBytes)};
-            return Finish<ServerMessage>(r, std::move(m));
-        }
-        case Type::Kicked: {
+std::optional<ServerMessage> DecodeServerMessage(MsgType type, WireReader& r) {
+    switch (type) {
+        case MsgType::ChatWelcome: return Finish<ServerMessage>(r, Welcome{Text(r, 1, kMaxIdBytes)});
+        case MsgType::ChatKicked: {
             Kicked m;
             const uint8_t cause = r.U8();
             if (cause > kMaxCause) return std::nullopt;
             m.cause = static_cast<Cause>(cause);
-            m.text = r.Str(0, kMaxTextBytes);
+            m.text = Text(r, 0, kMaxTextBytes);
             return Finish<ServerMessage>(r, std::move(m));
         }
-        case Type::StatusUpdate: {
+        case MsgType::ChatStatusUpdate: {
             StatusUpdate m;
-            m.user = r.Str(1, kMaxIdBytes);
-            m.status = r.I32();
+            m.user = Text(r, 1, kMaxIdBytes);
+            m.status = Status(r);
             m.gotMessage = r.Bool();
-            m.message = r.Str(0, kMaxTextBytes);
-            if (m.status < 0 || m.status > 255 || (!m.gotMessage && !m.message.empty())) return std::nullopt;
+            m.message = Text(r, 0, kMaxTextBytes);
+            if (!m.gotMessage && !m.message.empty()) return std::nullopt;
             return Finish<ServerMessage>(r, std::move(m));
         }
-        case Type::PrivateMessage: {
+        case MsgType::ChatPrivateMessage: {
             PrivateMessage m;
-            m.sender = r.Str(1, kMaxIdBytes);
-            m.channel = r.Str(0, 2 * kMaxIdBytes + 1);
-            m.text = r.Str(0, kMaxTextBytes);
+            m.sender = Text(r, 1, kMaxIdBytes);
+            m.channel = Text(r, 0, 2 * kMaxIdBytes + 1);
+            m.text = Text(r, 0, kMaxTextBytes);
             return Finish<ServerMessage>(r, std::move(m));
         }
-        case Type::ChannelMessage: {
+        case MsgType::ChatChannelMessage: {
             ChannelMessage m;
-            m.channel = r.Str(1, kMaxIdBytes);
-            m.sender = r.Str(1, kMaxIdBytes);
-            m.text = r.Str(0, kMaxTextBytes);
+            m.channel = Text(r, 1, kMaxIdBytes);
+            m.sender = Text(r, 1, kMaxIdBytes);
+            m.text = Text(r, 0, kMaxTextBytes);
             return Finish<ServerMessage>(r, std::move(m));
         }
-        case Type::Subscribed: {
-            Subscribed m{r.List()};
-            return Finish<ServerMessage>(r, std::move(m));
-        }
-        case Type::Unsubscribed: {
-            Unsubscribed m{r.List()};
-            return Finish<ServerMessage>(r, std::move(m));
-        }
-        case Type::Notice: {
-            Notice m{r.Str(0, kMaxTextBytes)};
-            return Finish<ServerMessage>(r, std::move(m));
-        }
+        case MsgType::ChatSubscribed: return Finish<ServerMessage>(r, Subscribed{List(r)});
+        case MsgType::ChatUnsubscribed: return Finish<ServerMessage>(r, Unsubscribed{List(r)});
+        case MsgType::ChatNotice: return Finish<ServerMessage>(r, Notice{Text(r, 0, kMaxTextBytes)});
         default: return std::nullopt;
     }
+}
+
+std::optional<ClientMessage> DecodeClientMessage(std::span<const uint8_t> frame) {
+    return DecodeSingle<ClientMessage>(frame, [](MsgType type, WireReader& r) { return DecodeClientMessage(type, r); });
+}
+
+std::optional<ServerMessage> DecodeServerMessage(std::span<const uint8_t> frame) {
+    return DecodeSingle<ServerMessage>(frame, [](MsgType type, WireReader& r) { return DecodeServerMessage(type, r); });
 }
 
 }  // namespace kelvane::chat

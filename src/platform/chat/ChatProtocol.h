@@ -1,12 +1,13 @@
 #pragma once
 // Messages of the chat protocol, shared by ChatClient and the chat service.
 //
-// One message per frame; the transport keeps frames apart (one datagram each). A frame is a type
-// byte followed by the payload; integers are little-endian, strings a 16-bit length and UTF-8
-// bytes. Decode refuses a frame with any out-of-range length, count or value, invalid UTF-8 or
-// trailing bytes. The protocol version travels in the Hello (and in the transport's connect data
-// where there is one). The client never names the sender of anything it sends: the service stamps
-// the sender of every forwarded message from the connection.
+// Chat rides the same wire stack as the room relay: its messages use the codec of net/Wire.h and
+// travel in the same datagrams (see net/Protocol.h: a version byte, then messages of a type byte,
+// a length and the payload), over the same transports. Encode builds a datagram of one message;
+// a datagram may carry several. Strings are UTF-8 with a LEB128 length. Decode refuses any
+// out-of-range length, count or value, invalid UTF-8 or trailing bytes. The protocol version
+// travels in the Hello and in the transport's connect data. The client never names the sender of
+// anything it sends: the service stamps the sender of every forwarded message from the connection.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -15,11 +16,13 @@
 #include <variant>
 #include <vector>
 
+#include "platform/net/Protocol.h"
+
 namespace kelvane::chat {
 
-constexpr uint16_t kProtocolVersion = 1;
-constexpr size_t kMaxFrameBytes = 16 * 1024;
-constexpr size_t kMaxIdBytes = 32;  // user ids, channel names, application id and version
+inline constexpr uint16_t kProtocolVersion = net::kProtocolVersion;
+constexpr size_t kMaxFrameBytes = 16 * 1024;  // one datagram
+constexpr size_t kMaxIdBytes = 32;            // user ids, channel names, application id and version
 constexpr size_t kMaxRegionBytes = 16;
 constexpr size_t kMinSecretBytes = 16, kMaxSecretBytes = 128;
 constexpr size_t kMaxTextBytes = 2048;  // message text and status message, hard frame limit
@@ -28,25 +31,10 @@ constexpr size_t kMaxListCount = 256;   // ids or channels in one message
 // Online statuses the game uses; the service carries any value from 0 to 255.
 enum : int32_t { kStatusOffline = 0, kStatusOnline = 2, kStatusPlaying = 6 };
 
-// Why a connection ended or was refused.
-enum class Cause : uint8_t {
-    None = 0,
-    ClientRequest,      // the client disconnected
-    ConnectionLost,     // the link timed out or broke
-    ConnectFailed,      // the service could not be reached
-    ProtocolMismatch,   // another protocol version
-    AppIdMismatch,      // built for another application
-    VersionMismatch,    // another application version
-    InvalidIdentity,    // user id or secret missing or malformed
-    WrongSecret,        // the user id is bound to another secret
-    LoggedInElsewhere,  // the same user connected again
-    RateLimit,          // more messages per second than allowed
-    BadPackets,         // kept sending frames that cannot be decoded
-    HelloTimeout,       // connected but never introduced itself
-    ServerFull,         // no room for another connection
-    ServerShutdown,     // the service is stopping
-};
-constexpr uint8_t kMaxCause = static_cast<uint8_t>(Cause::ServerShutdown);
+// Why a connection ended or was refused: the causes of the shared wire stack.
+using Cause = net::DisconnectCause;
+constexpr uint8_t kMaxCause = net::kMaxDisconnectCause;
+// The cause as the chat service's log lines name it ("wrong-secret").
 const char* CauseName(Cause cause);
 
 // --- client to service ---
@@ -113,10 +101,15 @@ using ClientMessage =
 using ServerMessage =
     std::variant<Welcome, Kicked, StatusUpdate, PrivateMessage, ChannelMessage, Subscribed, Unsubscribed, Notice>;
 
+// A datagram holding the one message.
 std::vector<uint8_t> Encode(const ClientMessage& msg);
 std::vector<uint8_t> Encode(const ServerMessage& msg);
+// A datagram that holds exactly one well-formed message of that direction.
 std::optional<ClientMessage> DecodeClientMessage(std::span<const uint8_t> frame);
 std::optional<ServerMessage> DecodeServerMessage(std::span<const uint8_t> frame);
+// One message of a datagram, as net::ForEachMessage hands it over.
+std::optional<ClientMessage> DecodeClientMessage(net::MsgType type, net::WireReader& r);
+std::optional<ServerMessage> DecodeServerMessage(net::MsgType type, net::WireReader& r);
 
 // Well-formed UTF-8 (no overlongs, surrogates or values past U+10FFFF).
 bool IsValidUtf8(std::string_view s);

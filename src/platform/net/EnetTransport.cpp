@@ -75,7 +75,7 @@ void EnetTransport::Poll(double, std::vector<TransportEvent>& events) {
             case ENET_EVENT_TYPE_DISCONNECT: {
                 TransportEvent out;
                 out.kind = TransportEvent::Kind::Disconnected;
-                bool known = ev.data > 0 && ev.data <= uint32_t(DisconnectCause::ServerShutdown);
+                bool known = ev.data > 0 && ev.data <= kMaxDisconnectCause;
                 out.cause = known ? DisconnectCause(ev.data)
                                   : (connected_ ? DisconnectCause::ConnectionLost : DisconnectCause::ConnectFailed);
                 events.push_back(std::move(out));

@@ -4,9 +4,12 @@
 
 namespace kelvane::net {
 
-LocalHub::LocalHub(std::unique_ptr<ServerCore> core, uint64_t seed) : core_(std::move(core)), rng_(seed) {
+LocalHub::LocalHub(std::unique_ptr<ServerCore> core, uint64_t seed)
+    : owned_(std::move(core)), core_(owned_.get()), rng_(seed) {
     core_->AttachSink(this);
 }
+
+LocalHub::LocalHub(ServerCore& core, uint64_t seed) : core_(&core), rng_(seed) { core_->AttachSink(this); }
 
 LocalHub::~LocalHub() {
     core_->AttachSink(nullptr);
@@ -69,7 +72,7 @@ void LocalHub::Pump(double now) {
                 break;
             }
             case Kind::Data: core_->OnData(f.peer, f.bytes, f.channel, now); break;
-            case Kind::Disconnect: core_->OnDisconnect(f.peer); break;
+            case Kind::Disconnect: core_->OnDisconnect(f.peer, f.cause); break;
         }
     }
     core_->Update(now);
@@ -151,8 +154,9 @@ void LocalTransport::ForceDisconnect() {
     PeerId peer = peer_;
     for (auto f = hub_->toServer_.begin(); f != hub_->toServer_.end();)
         f = f->second.peer == peer ? hub_->toServer_.erase(f) : std::next(f);
-    hub_->toServer_.emplace(LocalHub::Key{hub_->now_, hub_->seq_++},
-                            LocalHub::InFlight{peer, LocalHub::Kind::Disconnect, Channel::Reliable, {}});
+    hub_->toServer_.emplace(
+        LocalHub::Key{hub_->now_, hub_->seq_++},
+        LocalHub::InFlight{peer, LocalHub::Kind::Disconnect, Channel::Reliable, {}, DisconnectCause::ConnectionLost});
     hub_->Detach(peer);
     peer_ = 0;
     inbox_.clear();

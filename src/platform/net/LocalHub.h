@@ -1,7 +1,7 @@
 #pragma once
-// The in-process transport: one LocalHub drives a server core and any number of LocalTransport
-// clients in the same thread, on injected time. Used by tests, the headless simulator and the
-// game's embedded service.
+// The in-process transport: one LocalHub drives a server core (the room service or the chat
+// service) and any number of LocalTransport clients in the same thread, on injected time. Used by
+// tests, the headless simulator and the game's embedded services.
 //
 // Nothing moves until it is pumped: hub.Pump(now) delivers what clients sent by `now` to the core
 // and lets the core answer; each client's Service/Poll(now) receives what the hub sent by `now`.
@@ -24,6 +24,8 @@ class LocalTransport;
 class LocalHub final : public PeerSink {
 public:
     explicit LocalHub(std::unique_ptr<ServerCore> core, uint64_t seed = 1);
+    // A core owned elsewhere; it must outlive the hub.
+    explicit LocalHub(ServerCore& core, uint64_t seed = 1);
     ~LocalHub() override;
     LocalHub(const LocalHub&) = delete;
     LocalHub& operator=(const LocalHub&) = delete;
@@ -50,6 +52,7 @@ private:
         Kind kind;
         Channel channel;
         std::vector<uint8_t> bytes;
+        DisconnectCause cause = DisconnectCause::ClientRequest;  // Disconnect only
     };
     using Key = std::pair<double, uint64_t>;  // delivery time, then send order
 
@@ -59,7 +62,8 @@ private:
     double Delay();
     bool Lose(Channel channel);
 
-    std::unique_ptr<ServerCore> core_;
+    std::unique_ptr<ServerCore> owned_;
+    ServerCore* core_;
     std::mt19937_64 rng_;
     double loss_ = 0, jitter_ = 0, now_ = 0;
     uint64_t seq_ = 0;

@@ -229,231 +229,215 @@ void NetworkClient::HandleDatagram(std::span<const uint8_t> bytes, uint64_t) {
 
 // Returns false when the message did not decode; it is then ignored with the rest of its datagram.
 bool NetworkClient::HandleMessage(MsgType type, WireReader& r) {
-    // Messages about a room arrive until the service has answered every LeaveRoom; until then
-    // they belong to a room this client has already left.
-    bool roomLive = inRoom_ && leavesPending_ == 0;
     switch (type) {
-        case MsgType::Welcome: {
-            EmptyMsg m;
-            if (!Decode(r, m)) return false;
-            if (state_ != State::Authenticating) return true;
-            state_ = State::Connected;
-            nextPing_ = now_;
-            Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
-            return true;
-        }
-        case MsgType::Refused: {
-            RefusedMsg m;
-            if (!Decode(r, m)) return false;
-            refusedCause_ = m.cause;
-            return true;
-        }
-        case MsgType::JoinedLobby: {
-            EmptyMsg m;
-            if (!Decode(r, m)) return false;
-            if (inRoom_ || leavesPending_ > 0) return true;
-            inLobby_ = true;
-            Notify([](NetworkListener& l) { l.OnJoinedLobby(); });
-            return true;
-        }
-        case MsgType::JoinFailed: {
-            JoinFailedMsg m;
-            if (!Decode(r, m)) return false;
-            if (leavesPending_ > 0) return true;
-            JoinError e = m.error;
-            switch (m.op) {
-                case JoinOp::Random: Notify([e](NetworkListener& l) { l.OnJoinRandomFailed(e); }); break;
-                case JoinOp::Create: Notify([e](NetworkListener& l) { l.OnCreateRoomFailed(e); }); break;
-                default: Notify([e](NetworkListener& l) { l.OnJoinRoomFailed(e); }); break;
-            }
-            return true;
-        }
-        case MsgType::RoomJoined: {
-            RoomJoinedMsg m;
-            if (!Decode(r, m)) return false;
-            if (leavesPending_ > 0 || inRoom_) return true;
-            ClearRoom();
-            inRoom_ = true;
-            inLobby_ = false;
-            roomName_ = m.name;
-            options_ = m.options;
-            localActor_ = m.localActor;
-            master_ = m.master;
-            nextViewIndex_ = 1;
-            for (auto& rec : m.players) {
-                PlayerInfo p;
-                p.actor = rec.actor;
-                p.userId = rec.userId;
-                p.nickname = rec.nickname;
-                p.properties = rec.props;
-                p.isLocal = rec.actor == localActor_;
-                if (p.isLocal) {
-                    // Properties set while the join was on its way still need to reach the room.
-                    PropertyMap missing;
-                    for (auto& [k, v] : localProps_) {
-                        auto known = rec.props.find(k);
-                        if (known == rec.props.end() || !(known->second == v)) missing[k] = v;
-                    }
-                    if (!missing.empty()) Queue(MsgType::SetProperties, PropertiesMsg{0, missing});
-                    p.userId = userId_;
-                    p.properties = localProps_;
-                }
-                players_[p.actor] = std::move(p);
-            }
-            Notify([](NetworkListener& l) { l.OnJoinedRoom(); });
-            return true;
-        }
-        case MsgType::LeftRoom: {
-            EmptyMsg m;
-            if (!Decode(r, m)) return false;
-            if (leavesPending_ > 0) --leavesPending_;
-            return true;
-        }
-        case MsgType::PlayerEntered: {
-            PlayerRecord rec;
-            if (!Decode(r, rec) || !r.AtEnd()) return false;
-            if (!roomLive || rec.actor == localActor_) return true;
-            PlayerInfo p;
-            p.actor = rec.actor;
-            p.userId = rec.userId;
-            p.nickname = rec.nickname;
-            p.properties = rec.props;
-            players_[p.actor] = p;
-            Notify([&p](NetworkListener& l) { l.OnPlayerEntered(p); });
-            return true;
-        }
-        case MsgType::PlayerLeft: {
-            PlayerLeftMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive) return true;
-            auto it = players_.find(m.actor);
-            if (it == players_.end()) return true;
-            PlayerInfo gone = std::move(it->second);
-            players_.erase(it);
-            if (!options_.cleanupOnLeave)
-                for (auto& [id, o] : objects_)
-                    if (o.owner == m.actor) o.owner = 0;
-            uint32_t oldMaster = master_;
-            if (players_.count(m.master)) master_ = m.master;
-            Notify([&gone](NetworkListener& l) { l.OnPlayerLeft(gone); });
-            if (master_ != oldMaster && inRoom_) {
-                uint32_t now = master_;
-                Notify([now](NetworkListener& l) { l.OnMasterSwitched(now); });
-            }
-            return true;
-        }
-        case MsgType::MasterSwitched: {
-            ActorMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive || !players_.count(m.actor) || m.actor == master_) return true;
-            master_ = m.actor;
-            Notify([&m](NetworkListener& l) { l.OnMasterSwitched(m.actor); });
-            return true;
-        }
-        case MsgType::RoomFlags: {
-            RoomFlagsMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive) return true;
-            options_.open = m.open;
-            options_.visible = m.visible;
-            Notify([&m](NetworkListener& l) { l.OnRoomFlagsChanged(m.open, m.visible); });
-            return true;
-        }
-        case MsgType::PropertiesChanged: {
-            PropertiesMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive) return true;
-            auto it = players_.find(m.actor);
-            if (it == players_.end() || it->second.isLocal) return true;
-            for (auto& [k, v] : m.props) it->second.properties[k] = v;
-            Notify([&m](NetworkListener& l) { l.OnPlayerPropertiesChanged(m.actor, m.props); });
-            return true;
-        }
-        case MsgType::FriendList: {
-            FriendListMsg m;
-            if (!Decode(r, m)) return false;
-            Notify([&m](NetworkListener& l) { l.OnFriendListUpdate(m.friends); });
-            return true;
-        }
-        case MsgType::SceneLoad: {
-            SceneMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive) return true;
-            scene_ = m.name;
-            Notify([&m](NetworkListener& l) { l.OnLoadScene(m.name); });
-            return true;
-        }
-        case MsgType::ObjectCreated: {
-            ObjectCreatedMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive || objects_.count(m.viewId)) return true;
-            NetworkObjectInfo o;
-            o.viewId = m.viewId;
-            o.templateName = std::move(m.templateName);
-            o.owner = m.owner;
-            o.position = m.position;
-            o.rotation = m.rotation;
-            o.data = std::move(m.data);
-            uint64_t order = nextObjectOrder_++;
-            objectOrder_[order] = o.viewId;
-            objectOrderOf_[o.viewId] = order;
-            auto& stored = objects_[o.viewId] = std::move(o);
-            NetworkObjectInfo copy = stored;  // the hook may destroy it
-            Notify([&copy](NetworkListener& l) { l.OnObjectCreated(copy); });
-            return true;
-        }
-        case MsgType::ObjectDestroyed: {
-            ViewMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive || !objects_.count(m.viewId)) return true;
-            objects_.erase(m.viewId);
-            objectOrder_.erase(objectOrderOf_[m.viewId]);
-            objectOrderOf_.erase(m.viewId);
-            streamSeqIn_.erase(m.viewId);
-            streamSeqOut_.erase(m.viewId);
-            Notify([&m](NetworkListener& l) { l.OnObjectDestroyed(m.viewId); });
-            return true;
-        }
-        case MsgType::NameDef: {
-            NameDefMsg m;
-            if (!Decode(r, m)) return false;
-            if (m.id != namesIn_.size() + 1) return false;
-            namesIn_.emplace(m.id, std::move(m.name));
-            return true;
-        }
-        case MsgType::RpcFrom: {
-            RpcFromMsg m;
-            if (!Decode(r, m)) return false;
-            auto name = namesIn_.find(m.nameId);
-            if (name == namesIn_.end()) return false;
-            if (!roomLive || !objects_.count(m.viewId)) return true;
-            std::string callName = name->second;
-            Notify([&](NetworkListener& l) { l.OnRpc(m.viewId, m.sender, callName, m.args); });
-            return true;
-        }
-        case MsgType::StreamFrom: {
-            StreamFromMsg m;
-            if (!Decode(r, m)) return false;
-            if (!roomLive || !objects_.count(m.viewId)) return true;
-            uint32_t& last = streamSeqIn_[m.viewId];
-            if (m.seq <= last) {
-                ++stats_.staleStreamsDropped;
+        case MsgType::Welcome: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnWelcome(); });
+        case MsgType::Refused: return Decoded<RefusedMsg>(r, [&](RefusedMsg& m) { refusedCause_ = m.cause; });
+        case MsgType::JoinedLobby: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnJoinedLobby(); });
+        case MsgType::JoinFailed: return Decoded<JoinFailedMsg>(r, [&](JoinFailedMsg& m) { OnJoinFailed(m); });
+        case MsgType::RoomJoined: return Decoded<RoomJoinedMsg>(r, [&](RoomJoinedMsg& m) { OnRoomJoined(m); });
+        case MsgType::LeftRoom:
+            return Decoded<EmptyMsg>(r, [&](EmptyMsg&) {
+                if (leavesPending_ > 0) --leavesPending_;
+            });
+        case MsgType::PlayerEntered:
+            return Decoded<PlayerRecord>(r, [&](PlayerRecord& m) {
+                if (!r.AtEnd()) return false;  // a record on its own is not checked for trailing bytes
+                OnPlayerEntered(m);
                 return true;
-            }
-            last = m.seq;
-            Notify([&m](NetworkListener& l) { l.OnStream(m.viewId, m.sender, m.bytes); });
-            return true;
-        }
-        case MsgType::Pong: {
-            PingMsg m;
-            if (!Decode(r, m)) return false;
-            double sample = double(uint32_t(Millis(now_) - m.timeMs)) / 1000.0;
-            if (sample > 60) return true;
-            stats_.roundTripTime = stats_.roundTripTime < 0 ? sample : 0.875 * stats_.roundTripTime + 0.125 * sample;
-            return true;
-        }
+            });
+        case MsgType::PlayerLeft: return Decoded<PlayerLeftMsg>(r, [&](PlayerLeftMsg& m) { OnPlayerLeft(m); });
+        case MsgType::MasterSwitched: return Decoded<ActorMsg>(r, [&](ActorMsg& m) { OnMasterSwitched(m); });
+        case MsgType::RoomFlags: return Decoded<RoomFlagsMsg>(r, [&](RoomFlagsMsg& m) { OnRoomFlags(m); });
+        case MsgType::PropertiesChanged:
+            return Decoded<PropertiesMsg>(r, [&](PropertiesMsg& m) { OnPropertiesChanged(m); });
+        case MsgType::FriendList:
+            return Decoded<FriendListMsg>(
+                r, [&](FriendListMsg& m) { Notify([&m](NetworkListener& l) { l.OnFriendListUpdate(m.friends); }); });
+        case MsgType::SceneLoad: return Decoded<SceneMsg>(r, [&](SceneMsg& m) { OnSceneLoad(m); });
+        case MsgType::ObjectCreated:
+            return Decoded<ObjectCreatedMsg>(r, [&](ObjectCreatedMsg& m) { OnObjectCreated(m); });
+        case MsgType::ObjectDestroyed: return Decoded<ViewMsg>(r, [&](ViewMsg& m) { OnObjectDestroyed(m.viewId); });
+        case MsgType::NameDef: return Decoded<NameDefMsg>(r, [&](NameDefMsg& m) { return OnNameDef(m); });
+        case MsgType::RpcFrom: return Decoded<RpcFromMsg>(r, [&](RpcFromMsg& m) { return OnRpcFrom(m); });
+        case MsgType::StreamFrom: return Decoded<StreamFromMsg>(r, [&](StreamFromMsg& m) { OnStreamFrom(m); });
+        case MsgType::Pong: return Decoded<PingMsg>(r, [&](PingMsg& m) { OnPong(m); });
         default: return false;
     }
+}
+
+// Messages about a room arrive until the service has answered every LeaveRoom; until then they
+// belong to a room this client has already left.
+bool NetworkClient::RoomLive() const { return inRoom_ && leavesPending_ == 0; }
+
+void NetworkClient::OnWelcome() {
+    if (state_ != State::Authenticating) return;
+    state_ = State::Connected;
+    nextPing_ = now_;
+    Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
+}
+
+void NetworkClient::OnJoinedLobby() {
+    if (inRoom_ || leavesPending_ > 0) return;
+    inLobby_ = true;
+    Notify([](NetworkListener& l) { l.OnJoinedLobby(); });
+}
+
+void NetworkClient::OnJoinFailed(const JoinFailedMsg& m) {
+    if (leavesPending_ > 0) return;
+    JoinError e = m.error;
+    switch (m.op) {
+        case JoinOp::Random: Notify([e](NetworkListener& l) { l.OnJoinRandomFailed(e); }); break;
+        case JoinOp::Create: Notify([e](NetworkListener& l) { l.OnCreateRoomFailed(e); }); break;
+        default: Notify([e](NetworkListener& l) { l.OnJoinRoomFailed(e); }); break;
+    }
+}
+
+void NetworkClient::OnRoomJoined(const RoomJoinedMsg& m) {
+    if (leavesPending_ > 0 || inRoom_) return;
+    ClearRoom();
+    inRoom_ = true;
+    inLobby_ = false;
+    roomName_ = m.name;
+    options_ = m.options;
+    localActor_ = m.localActor;
+    master_ = m.master;
+    nextViewIndex_ = 1;
+    for (auto& rec : m.players) {
+        PlayerInfo p;
+        p.actor = rec.actor;
+        p.userId = rec.userId;
+        p.nickname = rec.nickname;
+        p.properties = rec.props;
+        p.isLocal = rec.actor == localActor_;
+        if (p.isLocal) {
+            // Properties set while the join was on its way still need to reach the room.
+            PropertyMap missing;
+            for (auto& [k, v] : localProps_) {
+                auto known = rec.props.find(k);
+                if (known == rec.props.end() || !(known->second == v)) missing[k] = v;
+            }
+            if (!missing.empty()) Queue(MsgType::SetProperties, PropertiesMsg{0, missing});
+            p.userId = userId_;
+            p.properties = localProps_;
+        }
+        players_[p.actor] = std::move(p);
+    }
+    Notify([](NetworkListener& l) { l.OnJoinedRoom(); });
+}
+
+void NetworkClient::OnPlayerEntered(const PlayerRecord& rec) {
+    if (!RoomLive() || rec.actor == localActor_) return;
+    PlayerInfo p;
+    p.actor = rec.actor;
+    p.userId = rec.userId;
+    p.nickname = rec.nickname;
+    p.properties = rec.props;
+    players_[p.actor] = p;
+    Notify([&p](NetworkListener& l) { l.OnPlayerEntered(p); });
+}
+
+void NetworkClient::OnPlayerLeft(const PlayerLeftMsg& m) {
+    if (!RoomLive()) return;
+    auto it = players_.find(m.actor);
+    if (it == players_.end()) return;
+    PlayerInfo gone = std::move(it->second);
+    players_.erase(it);
+    if (!options_.cleanupOnLeave)
+        for (auto& [id, o] : objects_)
+            if (o.owner == m.actor) o.owner = 0;
+    uint32_t oldMaster = master_;
+    if (players_.count(m.master)) master_ = m.master;
+    Notify([&gone](NetworkListener& l) { l.OnPlayerLeft(gone); });
+    if (master_ != oldMaster && inRoom_) {
+        uint32_t now = master_;
+        Notify([now](NetworkListener& l) { l.OnMasterSwitched(now); });
+    }
+}
+
+void NetworkClient::OnMasterSwitched(const ActorMsg& m) {
+    if (!RoomLive() || !players_.count(m.actor) || m.actor == master_) return;
+    master_ = m.actor;
+    Notify([&m](NetworkListener& l) { l.OnMasterSwitched(m.actor); });
+}
+
+void NetworkClient::OnRoomFlags(const RoomFlagsMsg& m) {
+    if (!RoomLive()) return;
+    options_.open = m.open;
+    options_.visible = m.visible;
+    Notify([&m](NetworkListener& l) { l.OnRoomFlagsChanged(m.open, m.visible); });
+}
+
+void NetworkClient::OnPropertiesChanged(const PropertiesMsg& m) {
+    if (!RoomLive()) return;
+    auto it = players_.find(m.actor);
+    if (it == players_.end() || it->second.isLocal) return;
+    for (auto& [k, v] : m.props) it->second.properties[k] = v;
+    Notify([&m](NetworkListener& l) { l.OnPlayerPropertiesChanged(m.actor, m.props); });
+}
+
+void NetworkClient::OnSceneLoad(const SceneMsg& m) {
+    if (!RoomLive()) return;
+    scene_ = m.name;
+    Notify([&m](NetworkListener& l) { l.OnLoadScene(m.name); });
+}
+
+void NetworkClient::OnObjectCreated(ObjectCreatedMsg& m) {
+    if (!RoomLive() || objects_.count(m.viewId)) return;
+    NetworkObjectInfo o;
+    o.viewId = m.viewId;
+    o.templateName = std::move(m.templateName);
+    o.owner = m.owner;
+    o.position = m.position;
+    o.rotation = m.rotation;
+    o.data = std::move(m.data);
+    uint64_t order = nextObjectOrder_++;
+    objectOrder_[order] = o.viewId;
+    objectOrderOf_[o.viewId] = order;
+    auto& stored = objects_[o.viewId] = std::move(o);
+    NetworkObjectInfo copy = stored;  // the hook may destroy it
+    Notify([&copy](NetworkListener& l) { l.OnObjectCreated(copy); });
+}
+
+void NetworkClient::OnObjectDestroyed(uint32_t viewId) {
+    if (!RoomLive() || !objects_.count(viewId)) return;
+    objects_.erase(viewId);
+    objectOrder_.erase(objectOrderOf_[viewId]);
+    objectOrderOf_.erase(viewId);
+    streamSeqIn_.erase(viewId);
+    streamSeqOut_.erase(viewId);
+    Notify([viewId](NetworkListener& l) { l.OnObjectDestroyed(viewId); });
+}
+
+bool NetworkClient::OnNameDef(NameDefMsg& m) {
+    if (m.id != namesIn_.size() + 1) return false;
+    namesIn_.emplace(m.id, std::move(m.name));
+    return true;
+}
+
+bool NetworkClient::OnRpcFrom(const RpcFromMsg& m) {
+    auto name = namesIn_.find(m.nameId);
+    if (name == namesIn_.end()) return false;
+    if (!RoomLive() || !objects_.count(m.viewId)) return true;
+    std::string callName = name->second;
+    Notify([&](NetworkListener& l) { l.OnRpc(m.viewId, m.sender, callName, m.args); });
+    return true;
+}
+
+void NetworkClient::OnStreamFrom(const StreamFromMsg& m) {
+    if (!RoomLive() || !objects_.count(m.viewId)) return;
+    uint32_t& last = streamSeqIn_[m.viewId];
+    if (m.seq <= last) {
+        ++stats_.staleStreamsDropped;
+        return;
+    }
+    last = m.seq;
+    Notify([&m](NetworkListener& l) { l.OnStream(m.viewId, m.sender, m.bytes); });
+}
+
+void NetworkClient::OnPong(const PingMsg& m) {
+    double sample = double(uint32_t(Millis(now_) - m.timeMs)) / 1000.0;
+    if (sample > 60) return;
+    stats_.roundTripTime = stats_.roundTripTime < 0 ? sample : 0.875 * stats_.roundTripTime + 0.125 * sample;
 }
 
 // --- rooms ----------------------------------------------------------------------------------------

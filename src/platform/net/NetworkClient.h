@@ -159,6 +159,25 @@ private:
     void Flush();
     void HandleDatagram(std::span<const uint8_t> bytes, uint64_t epoch);
     bool HandleMessage(MsgType type, WireReader& r);
+    // One handler per message kind, called with the decoded message. Those returning bool say
+    // false when the message is a fault of the datagram.
+    bool RoomLive() const;
+    void OnWelcome();
+    void OnJoinedLobby();
+    void OnJoinFailed(const JoinFailedMsg& m);
+    void OnRoomJoined(const RoomJoinedMsg& m);
+    void OnPlayerEntered(const PlayerRecord& rec);
+    void OnPlayerLeft(const PlayerLeftMsg& m);
+    void OnMasterSwitched(const ActorMsg& m);
+    void OnRoomFlags(const RoomFlagsMsg& m);
+    void OnPropertiesChanged(const PropertiesMsg& m);
+    void OnSceneLoad(const SceneMsg& m);
+    void OnObjectCreated(ObjectCreatedMsg& m);
+    void OnObjectDestroyed(uint32_t viewId);
+    bool OnNameDef(NameDefMsg& m);
+    bool OnRpcFrom(const RpcFromMsg& m);
+    void OnStreamFrom(const StreamFromMsg& m);
+    void OnPong(const PingMsg& m);
     void Teardown(DisconnectCause cause, bool deferHooks);
     void QueueRoomTeardown();
     void ClearRoom();

@@ -19,6 +19,7 @@ const char* ToString(DisconnectCause cause) {
         case DisconnectCause::MessageTooLarge: return "MessageTooLarge";
         case DisconnectCause::BadPackets: return "BadPackets";
         case DisconnectCause::ServerShutdown: return "ServerShutdown";
+        case DisconnectCause::LoggedInElsewhere: return "LoggedInElsewhere";
     }
     return "Unknown";
 }
@@ -80,7 +81,7 @@ bool Decode(WireReader& r, HelloMsg& m) {
 void Encode(WireWriter& w, const RefusedMsg& m) { w.U8(uint8_t(m.cause)); }
 bool Decode(WireReader& r, RefusedMsg& m) {
     uint8_t c = r.U8();
-    if (c > uint8_t(DisconnectCause::ServerShutdown)) r.Fail();
+    if (c > kMaxDisconnectCause) r.Fail();
     m.cause = DisconnectCause(c);
     return Done(r);
 }

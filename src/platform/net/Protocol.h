@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/net/Variant.h"
@@ -57,27 +58,47 @@ enum class MsgType : uint8_t {
     RpcFrom = 79,
     StreamFrom = 80,
     Pong = 81,
+    // Chat, client to service.
+    ChatHello = 128,
+    ChatAddFriends = 129,
+    ChatRemoveFriends = 130,
+    ChatSetStatus = 131,
+    ChatSendPrivate = 132,
+    ChatSubscribe = 133,
+    ChatUnsubscribe = 134,
+    ChatPublish = 135,
+    // Chat, service to client.
+    ChatWelcome = 192,
+    ChatKicked = 193,
+    ChatStatusUpdate = 194,
+    ChatPrivateMessage = 195,
+    ChatChannelMessage = 196,
+    ChatSubscribed = 197,
+    ChatUnsubscribed = 198,
+    ChatNotice = 199,
 };
 
-// Why a connection ended. Sent by the service before it closes a connection and carried in the
-// transport's disconnect notification.
+// Why a connection ended, for both services. Sent by the service before it closes a connection and
+// carried in the transport's disconnect notification.
 enum class DisconnectCause : uint8_t {
     None = 0,
-    ClientRequest,     // the client called Disconnect
-    ConnectionLost,    // the transport lost the peer (timeout, forced drop)
-    ConnectFailed,     // the transport could not reach the service
-    ProtocolMismatch,  // the client speaks another wire version
-    AppIdMismatch,     // the client was built for another application
-    VersionMismatch,   // the client runs another game version
-    InvalidIdentity,   // user id, nickname or secret missing or malformed
-    WrongSecret,       // the user id is bound to another secret
-    ServerFull,        // the service accepts no more connections
-    HelloTimeout,      // connected but never introduced itself
-    RateLimit,         // sent more messages per second than allowed
-    MessageTooLarge,   // sent a datagram or message over the size limit
-    BadPackets,        // kept sending undecodable data
-    ServerShutdown,    // the service is stopping
+    ClientRequest,      // the client called Disconnect
+    ConnectionLost,     // the transport lost the peer (timeout, forced drop)
+    ConnectFailed,      // the transport could not reach the service
+    ProtocolMismatch,   // the client speaks another wire version
+    AppIdMismatch,      // the client was built for another application
+    VersionMismatch,    // the client runs another game version
+    InvalidIdentity,    // user id, nickname or secret missing or malformed
+    WrongSecret,        // the user id is bound to another secret
+    ServerFull,         // the service accepts no more connections
+    HelloTimeout,       // connected but never introduced itself
+    RateLimit,          // sent more messages per second than allowed
+    MessageTooLarge,    // sent a datagram or message over the size limit
+    BadPackets,         // kept sending undecodable data
+    ServerShutdown,     // the service is stopping
+    LoggedInElsewhere,  // the same user connected again (chat)
 };
+inline constexpr uint8_t kMaxDisconnectCause = uint8_t(DisconnectCause::LoggedInElsewhere);
 const char* ToString(DisconnectCause cause);
 
 // Which room operation a JoinFailed answers.
@@ -324,6 +345,20 @@ private:
     std::vector<std::vector<uint8_t>> done_;
     size_t messages_ = 0;
 };
+
+// Decodes one payload as Msg and hands it to fn. False when it does not decode, or when fn (if it
+// returns a bool) says the message is a fault.
+template <typename Msg, typename Fn>
+bool Decoded(WireReader& r, Fn&& fn) {
+    Msg m;
+    if (!Decode(r, m)) return false;
+    if constexpr (std::is_same_v<std::invoke_result_t<Fn, Msg&>, bool>) {
+        return fn(m);
+    } else {
+        fn(m);
+        return true;
+    }
+}
 
 // Walks the messages of one datagram. Returns false if the header or any message frame is
 // malformed or longer than maxMessage; fn has then already been called for the messages before

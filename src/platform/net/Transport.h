@@ -1,6 +1,9 @@
 #pragma once
-// The two seams between the room protocol and a network: the client's transport, and the server
-// core that every server-side transport feeds.
+// The two seams between the services' protocols and a network: the client's transport, and the
+// server core that every server-side transport feeds. The room service and the chat service both
+// ride them: one in-process hub (LocalHub), one ENet link (EnetTransport) and one ENet host
+// (EnetHost).
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -36,6 +39,12 @@ public:
 
 using PeerId = uint32_t;
 
+// Seconds on the steady clock: the time base of the ENet hosts and of clients that keep no
+// clock of their own.
+inline double SteadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Where a server core's output goes: implemented by each server-side transport.
 class PeerSink {
 public:
@@ -55,11 +64,15 @@ public:
     virtual void AttachSink(PeerSink* sink) = 0;
     virtual void OnConnect(PeerId peer, double now) = 0;
     virtual void OnData(PeerId peer, std::span<const uint8_t> datagram, Channel channel, double now) = 0;
-    virtual void OnDisconnect(PeerId peer) = 0;
+    // The peer closed the link (ClientRequest) or it was lost (ConnectionLost); not called for
+    // peers the core dropped itself.
+    virtual void OnDisconnect(PeerId peer, DisconnectCause cause = DisconnectCause::ConnectionLost) = 0;
     // Timers (e.g. peers that never introduce themselves), then Flush.
     virtual void Update(double now) = 0;
     // Packs and hands queued output to the sink. Call after each batch of input.
     virtual void Flush() = 0;
+    // Closes every connection with ServerShutdown (the causes are handed to the sink first).
+    virtual void Shutdown() = 0;
 };
 
 }  // namespace kelvane::net

@@ -1,6 +1,5 @@
 #include "server/chat/ChatService.h"
 
-#include <chrono>
 #include <type_traits>
 #include <vector>
 
@@ -31,46 +30,42 @@ ChatService::~ChatService() = default;
 
 bool ChatService::IsOpen() const { return identities_ && identities_->IsOpen(); }
 
-double ChatService::Now() const {
-    if (options_.clock) return options_.clock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void ChatService::Log(const std::string& line) const {
     if (options_.log) options_.log(line);
 }
 
-std::string ChatService::Describe(ChatPeerId peer, const Peer& p) const {
+std::string ChatService::Describe(net::PeerId peer, const Peer& p) const {
     std::string s = "peer=" + std::to_string(peer);
     if (!p.user.empty()) s += " user=" + Quote(p.user);
     return s;
 }
 
-void ChatService::Send(ChatPeerId peer, const ServerMessage& m) {
-    if (sink_) sink_->SendToPeer(peer, Encode(m));
+void ChatService::Send(net::PeerId peer, const ServerMessage& m) {
+    if (sink_) sink_->SendToPeer(peer, net::Channel::Reliable, Encode(m));
 }
 
-void ChatService::OnPeerConnected(ChatPeerId peer) {
+void ChatService::OnConnect(net::PeerId peer, double now) {
     if (peers_.count(peer)) return;
     if (peers_.size() >= options_.maxPeers) {
         Log("event=chat.refused peer=" + std::to_string(peer) + " cause=server-full");
         if (sink_) {
-            sink_->SendToPeer(peer, Encode(Kicked{Cause::ServerFull, "the chat service is full"}));
+            sink_->SendToPeer(peer, net::Channel::Reliable,
+                              Encode(Kicked{Cause::ServerFull, "the chat service is full"}));
             sink_->DropPeer(peer, Cause::ServerFull);
         }
         return;
     }
     Peer& p = peers_[peer];
-    p.connectedAt = p.refilledAt = Now();
+    p.connectedAt = p.refilledAt = now;
     p.tokens = options_.frameBurst;
 }
 
-void ChatService::OnPeerDisconnected(ChatPeerId peer, Cause cause) {
+void ChatService::OnDisconnect(net::PeerId peer, Cause cause) {
     if (!peers_.count(peer)) return;
     Remove(peer, cause);
 }
 
-void ChatService::Kick(ChatPeerId peer, Cause cause, const std::string& text) {
+void ChatService::Kick(net::PeerId peer, Cause cause, const std::string& text) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     Send(peer, Kicked{cause, text});
@@ -78,7 +73,7 @@ void ChatService::Kick(ChatPeerId peer, Cause cause, const std::string& text) {
     if (sink_) sink_->DropPeer(peer, cause);
 }
 
-void ChatService::Remove(ChatPeerId peer, Cause cause) {
+void ChatService::Remove(net::PeerId peer, Cause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     Peer p = std::move(it->second);
@@ -110,52 +105,71 @@ void ChatService::PushStatus(const Peer& p, bool gotMessage) {
     if (l == listedBy_.end()) return;
     const StatusUpdate update{p.user, p.status, gotMessage, gotMessage ? p.message : std::string()};
     const auto frame = Encode(update);
-    for (ChatPeerId listener : l->second) {
-        if (sink_) sink_->SendToPeer(listener, frame);
+    for (net::PeerId listener : l->second) {
+        if (sink_) sink_->SendToPeer(listener, net::Channel::Reliable, frame);
     }
 }
 
-void ChatService::BadFrame(ChatPeerId peer, Peer& p, const char* reason) {
+void ChatService::BadFrame(net::PeerId peer, Peer& p, const char* reason) {
     ++p.badFrames;
     Log("event=chat.rejected " + Describe(peer, p) + " reason=" + Quote(reason));
     if (p.badFrames > options_.maxBadFrames) Kick(peer, Cause::BadPackets, "too many malformed messages");
 }
 
-void ChatService::Tick() {
-    const double now = Now();
-    std::vector<ChatPeerId> late;
+void ChatService::Update(double now) {
+    std::vector<net::PeerId> late;
     for (const auto& [id, p] : peers_) {
         if (!p.welcomed && now - p.connectedAt > options_.helloTimeoutSeconds) late.push_back(id);
     }
-    for (ChatPeerId id : late) Kick(id, Cause::HelloTimeout, "no introduction in time");
+    for (net::PeerId id : late) Kick(id, Cause::HelloTimeout, "no introduction in time");
 }
 
 void ChatService::Shutdown() {
-    std::vector<ChatPeerId> all;
+    std::vector<net::PeerId> all;
     for (const auto& [id, p] : peers_) all.push_back(id);
-    for (ChatPeerId id : all) Kick(id, Cause::ServerShutdown, "the chat service is stopping");
+    for (net::PeerId id : all) Kick(id, Cause::ServerShutdown, "the chat service is stopping");
     if (identities_) identities_->Close();
 }
 
-void ChatService::OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame) {
-    auto it = peers_.find(peer);
-    if (it == peers_.end()) return;
-    Peer& p = it->second;
-
-    const double now = Now();
+bool ChatService::TakeToken(net::PeerId peer, Peer& p, double now) {
     p.tokens = std::min(options_.frameBurst, p.tokens + (now - p.refilledAt) * options_.framesPerSecond);
     p.refilledAt = now;
     if (p.tokens < 1) {
         Log("event=chat.rejected " + Describe(peer, p) + " reason=\"rate limit\"");
         Kick(peer, Cause::RateLimit, "too many messages per second");
-        return;
+        return false;
     }
     p.tokens -= 1;
+    return true;
+}
 
-    auto msg = DecodeClientMessage(frame);
-    if (!msg) return BadFrame(peer, p, "undecodable frame");
+void ChatService::OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    Peer& p = it->second;
+    // Every datagram costs a token, and so does every message after its first.
+    if (!TakeToken(peer, p, now)) return;
+    if (channel != net::Channel::Reliable || datagram.size() > kMaxFrameBytes)
+        return BadFrame(peer, p, "undecodable frame");
+    bool first = true, bad = false;
+    const bool framed = net::ForEachMessage(datagram, kMaxFrameBytes, [&](net::MsgType type, net::WireReader& r) {
+        if (!first && !TakeToken(peer, p, now)) return false;
+        first = false;
+        auto msg = DecodeClientMessage(type, r);
+        if (!msg) {
+            bad = true;
+            return false;
+        }
+        HandleMessage(peer, p, *msg);
+        // The peer may have been kicked: nothing more of its datagram counts.
+        return peers_.count(peer) != 0;
+    });
+    if ((!framed || bad) && peers_.count(peer)) BadFrame(peer, p, "undecodable frame");
+}
+
+void ChatService::HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg) {
     if (!p.welcomed) {
-        if (auto* h = std::get_if<Hello>(&*msg)) return OnHello(peer, p, *h);
+        if (auto* h = std::get_if<Hello>(&msg)) return OnHello(peer, p, *h);
         return BadFrame(peer, p, "message before introduction");
     }
     std::visit(
@@ -179,10 +193,10 @@ void ChatService::OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame) {
                 OnPublish(peer, p, m);
             }
         },
-        *msg);
+        msg);
 }
 
-void ChatService::OnHello(ChatPeerId peer, Peer& p, const Hello& m) {
+void ChatService::OnHello(net::PeerId peer, Peer& p, const Hello& m) {
     auto refuse = [&](Cause cause, const std::string& text) {
         Log("event=chat.refused peer=" + std::to_string(peer) + " user=" + Quote(m.userId) +
             " cause=" + CauseName(cause));
@@ -217,7 +231,7 @@ void ChatService::OnHello(ChatPeerId peer, Peer& p, const Hello& m) {
     PushStatus(p, false);
 }
 
-void ChatService::OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users) {
+void ChatService::OnAddFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users) {
     size_t skipped = 0;
     bool full = false;
     for (const auto& u : users) {
@@ -241,7 +255,7 @@ void ChatService::OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::
     if (skipped) Send(peer, Notice{std::to_string(skipped) + " malformed friend id(s) ignored"});
 }
 
-void ChatService::OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users) {
+void ChatService::OnRemoveFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users) {
     for (const auto& u : users) {
         if (!p.friends.erase(u)) continue;
         if (auto l = listedBy_.find(u); l != listedBy_.end()) {
@@ -251,7 +265,7 @@ void ChatService::OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<st
     }
 }
 
-void ChatService::OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m) {
+void ChatService::OnSetStatus(net::PeerId peer, Peer& p, const SetStatus& m) {
     if (m.hasMessage && m.message.size() > options_.maxTextBytes) {
         Send(peer,
              Notice{"the status message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
@@ -265,7 +279,7 @@ void ChatService::OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m) {
     PushStatus(p, m.hasMessage);
 }
 
-void ChatService::OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m) {
+void ChatService::OnPrivate(net::PeerId peer, Peer& p, const SendPrivate& m) {
     if (m.text.size() > options_.maxTextBytes) {
         Send(peer, Notice{"the message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
         return;
@@ -285,7 +299,7 @@ void ChatService::OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m) {
     if (target->second != peer) Send(peer, out);
 }
 
-void ChatService::OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels) {
+void ChatService::OnSubscribe(net::PeerId peer, Peer& p, const std::vector<std::string>& channels) {
     Subscribed done;
     for (const auto& c : channels) {
         if (!IsValidId(c)) continue;
@@ -299,7 +313,7 @@ void ChatService::OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::s
     Send(peer, done);
 }
 
-void ChatService::OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels) {
+void ChatService::OnUnsubscribe(net::PeerId peer, Peer& p, const std::vector<std::string>& channels) {
     Unsubscribed done;
     for (const auto& c : channels) {
         if (!p.channels.erase(c)) continue;
@@ -312,7 +326,7 @@ void ChatService::OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std:
     Send(peer, done);
 }
 
-void ChatService::OnPublish(ChatPeerId peer, Peer& p, const Publish& m) {
+void ChatService::OnPublish(net::PeerId peer, Peer& p, const Publish& m) {
     if (m.text.size() > options_.maxTextBytes) {
         Send(peer, Notice{"the message is too long (" + std::to_string(options_.maxTextBytes) + " bytes at most)"});
         return;
@@ -324,8 +338,8 @@ void ChatService::OnPublish(ChatPeerId peer, Peer& p, const Publish& m) {
     auto s = channels_.find(m.channel);
     if (s == channels_.end()) return;
     const auto frame = Encode(ChannelMessage{m.channel, p.user, m.text});
-    for (ChatPeerId member : s->second) {
-        if (sink_) sink_->SendToPeer(member, frame);
+    for (net::PeerId member : s->second) {
+        if (sink_) sink_->SendToPeer(member, net::Channel::Reliable, frame);
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The chat service core, independent of any transport: users, friend lists, online statuses,
 // private messages and channels. Single-threaded; every call comes from the thread that runs the
-// transport feeding it (LocalChatHub in process, ChatServer over ENet).
+// transport feeding it: net::LocalHub in process, net::EnetHost over UDP, as for the room service.
 //
 // The service, not the client, says who sent what: private and channel messages carry the user
 // the connection authenticated as. A user id is bound on first use to the connection's secret
@@ -15,7 +15,7 @@
 //
 // Limits: text length (a longer message is refused with a notice), friends per user, channels
 // per user, and frames per second per connection (token bucket; a flooder is disconnected with
-// Cause::RateLimit). Frames that do not decode are dropped; after maxBadFrames of them the
+// Cause::RateLimit). Datagrams that do not decode are dropped; after maxBadFrames of them the
 // connection is closed with Cause::BadPackets.
 #include <functional>
 #include <map>
@@ -24,7 +24,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/chat/ChatTransport.h"
+#include "platform/chat/ChatProtocol.h"
+#include "platform/net/Transport.h"
 
 namespace kelvane::chat {
 
@@ -42,11 +43,10 @@ struct ChatServiceOptions {
     int maxBadFrames = 5;
     double helloTimeoutSeconds = 10;
     size_t maxPeers = 4096;
-    std::function<double()> clock;                // seconds; a steady clock when empty
     std::function<void(const std::string&)> log;  // one key=value line per event
 };
 
-class ChatService final : public ChatServerCore {
+class ChatService final : public net::ServerCore {
 public:
     explicit ChatService(ChatServiceOptions options = {});
     ~ChatService() override;
@@ -57,14 +57,16 @@ public:
     bool IsOpen() const;
     const std::string& lastError() const { return lastError_; }
 
-    void SetSink(ChatPeerSink* sink) override { sink_ = sink; }
-    void OnPeerConnected(ChatPeerId peer) override;
-    void OnPeerData(ChatPeerId peer, std::span<const uint8_t> frame) override;
-    void OnPeerDisconnected(ChatPeerId peer, Cause cause) override;
-    void Tick() override;
-
+    void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
+    void OnConnect(net::PeerId peer, double now) override;
+    void OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) override;
+    void OnDisconnect(net::PeerId peer, Cause cause = Cause::ConnectionLost) override;
+    // Timers: introductions that never came.
+    void Update(double now) override;
+    // Every message is handed to the sink as it is made.
+    void Flush() override {}
     // Closes every connection with Cause::ServerShutdown and closes the identity store.
-    void Shutdown();
+    void Shutdown() override;
 
     size_t PeerCount() const { return peers_.size(); }
     bool IsOnline(const std::string& user) const { return users_.count(user) != 0; }
@@ -84,32 +86,33 @@ private:
         int badFrames = 0;
     };
 
-    double Now() const;
-    void Send(ChatPeerId peer, const ServerMessage& m);
-    void Kick(ChatPeerId peer, Cause cause, const std::string& text);
-    void Remove(ChatPeerId peer, Cause cause);
-    void BadFrame(ChatPeerId peer, Peer& p, const char* reason);
+    void Send(net::PeerId peer, const ServerMessage& m);
+    void Kick(net::PeerId peer, Cause cause, const std::string& text);
+    void Remove(net::PeerId peer, Cause cause);
+    void BadFrame(net::PeerId peer, Peer& p, const char* reason);
+    bool TakeToken(net::PeerId peer, Peer& p, double now);
+    void HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg);
     void PushStatus(const Peer& p, bool gotMessage);
     void Log(const std::string& line) const;
-    std::string Describe(ChatPeerId peer, const Peer& p) const;
+    std::string Describe(net::PeerId peer, const Peer& p) const;
 
-    void OnHello(ChatPeerId peer, Peer& p, const Hello& m);
-    void OnAddFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users);
-    void OnRemoveFriends(ChatPeerId peer, Peer& p, const std::vector<std::string>& users);
-    void OnSetStatus(ChatPeerId peer, Peer& p, const SetStatus& m);
-    void OnPrivate(ChatPeerId peer, Peer& p, const SendPrivate& m);
-    void OnSubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels);
-    void OnUnsubscribe(ChatPeerId peer, Peer& p, const std::vector<std::string>& channels);
-    void OnPublish(ChatPeerId peer, Peer& p, const Publish& m);
+    void OnHello(net::PeerId peer, Peer& p, const Hello& m);
+    void OnAddFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users);
+    void OnRemoveFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users);
+    void OnSetStatus(net::PeerId peer, Peer& p, const SetStatus& m);
+    void OnPrivate(net::PeerId peer, Peer& p, const SendPrivate& m);
+    void OnSubscribe(net::PeerId peer, Peer& p, const std::vector<std::string>& channels);
+    void OnUnsubscribe(net::PeerId peer, Peer& p, const std::vector<std::string>& channels);
+    void OnPublish(net::PeerId peer, Peer& p, const Publish& m);
 
     ChatServiceOptions options_;
     std::unique_ptr<ChatIdentityStore> identities_;
     std::string lastError_;
-    ChatPeerSink* sink_ = nullptr;
-    std::map<ChatPeerId, Peer> peers_;
-    std::unordered_map<std::string, ChatPeerId> users_;               // welcomed users
-    std::unordered_map<std::string, std::set<ChatPeerId>> listedBy_;  // user -> peers listing it
-    std::unordered_map<std::string, std::set<ChatPeerId>> channels_;  // channel -> subscribers
+    net::PeerSink* sink_ = nullptr;
+    std::map<net::PeerId, Peer> peers_;
+    std::unordered_map<std::string, net::PeerId> users_;               // welcomed users
+    std::unordered_map<std::string, std::set<net::PeerId>> listedBy_;  // user -> peers listing it
+    std::unordered_map<std::string, std::set<net::PeerId>> channels_;  // channel -> subscribers
 };
 
 }  // namespace kelvane::chat

@@ -137,7 +137,7 @@ void RoomService::OnConnect(PeerId id, double now) {
     peers_[id] = std::move(p);
 }
 
-void RoomService::OnDisconnect(PeerId id) {
+void RoomService::OnDisconnect(PeerId id, DisconnectCause) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     Peer& p = *it->second;
@@ -271,156 +271,107 @@ bool RoomService::HandleMessage(Peer& p, MsgType type, WireReader& r, Channel ch
     // Only streams may travel unreliably.
     if (channel == Channel::Unreliable && type != MsgType::Stream) return false;
     switch (type) {
-        case MsgType::JoinLobby:
-            if (!r.AtEnd()) return false;
-            if (p.room.empty()) {
-                p.inLobby = true;
-                Send(p, MsgType::JoinedLobby, EmptyMsg{});
-            } else {
-                Refuse(stats_.refusedRoomOp, p, "lobby join while in a room");
-            }
-            return true;
-        case MsgType::CreateRoom: {
-            CreateRoomMsg m;
-            if (!Decode(r, m)) return false;
-            HandleJoin(p, JoinOp::Create, m.name, m.options, m.nickname, std::move(m.props));
-            return true;
-        }
-        case MsgType::JoinRoom: {
-            JoinRoomMsg m;
-            if (!Decode(r, m)) return false;
-            HandleJoin(p, m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, m.name, m.options, m.nickname,
-                       std::move(m.props));
-            return true;
-        }
-        case MsgType::JoinRandom: {
-            JoinRandomMsg m;
-            if (!Decode(r, m)) return false;
-            HandleJoin(p, JoinOp::Random, {}, {}, m.nickname, std::move(m.props));
-            return true;
-        }
-        case MsgType::LeaveRoom:
-            if (!r.AtEnd()) return false;
-            RemoveMember(p);
-            Send(p, MsgType::LeftRoom, EmptyMsg{});
-            return true;
-        case MsgType::SetMaster: {
-            ActorMsg m;
-            if (!Decode(r, m)) return false;
-            Room* room = RoomOf(p);
-            if (!room || room->master != p.actor || !room->members.count(m.actor)) {
-                Refuse(stats_.refusedRoomOp, p, "master hand-over");
-                return true;
-            }
-            room->master = m.actor;
-            Broadcast(*room, MsgType::MasterSwitched, m, 0);
-            return true;
-        }
-        case MsgType::SetRoomFlags: {
-            RoomFlagsMsg m;
-            if (!Decode(r, m)) return false;
-            Room* room = RoomOf(p);
-            if (!room || room->master != p.actor) {
-                Refuse(stats_.refusedRoomOp, p, "room flags");
-                return true;
-            }
-            room->options.open = m.open;
-            room->options.visible = m.visible;
-            Broadcast(*room, MsgType::RoomFlags, m, 0);
-            return true;
-        }
-        case MsgType::SetProperties: {
-            PropertiesMsg m;
-            if (!Decode(r, m)) return false;
-            Member* member = MemberOf(p);
-            if (!member) {
-                Refuse(stats_.refusedProperties, p, "properties outside a room");
-                return true;
-            }
-            PropertyMap merged = member->props;
-            for (auto& [k, v] : m.props) merged[k] = v;
-            if (merged.size() > kMaxPropertyCount) {
-                Refuse(stats_.refusedProperties, p, "too many properties");
-                return true;
-            }
-            member->props = std::move(merged);
-            m.actor = p.actor;
-            Broadcast(*RoomOf(p), MsgType::PropertiesChanged, m, p.id);
-            return true;
-        }
-        case MsgType::FindFriends: {
-            FindFriendsMsg m;
-            if (!Decode(r, m)) return false;
-            FriendListMsg out;
-            for (const auto& id : m.userIds) {
-                FriendEntry e;
-                e.userId = id;
-                for (auto& [pid, other] : peers_) {
-                    if (other->dropped || !other->authenticated || other->userId != id) continue;
-                    e.online = true;
-                    if (!other->room.empty()) {
-                        e.roomName = other->room;
-                        break;
-                    }
-                }
-                out.friends.push_back(std::move(e));
-            }
-            Send(p, MsgType::FriendList, out);
-            return true;
-        }
-        case MsgType::LoadScene: {
-            SceneMsg m;
-            if (!Decode(r, m)) return false;
-            Room* room = RoomOf(p);
-            if (!room || room->master != p.actor) {
-                Refuse(stats_.refusedRoomOp, p, "scene load");
-                return true;
-            }
-            room->scene = m.name;
-            Broadcast(*room, MsgType::SceneLoad, m, p.id);
-            return true;
-        }
-        case MsgType::Instantiate: {
-            InstantiateMsg m;
-            if (!Decode(r, m)) return false;
-            HandleInstantiate(p, m);
-            return true;
-        }
-        case MsgType::Destroy: {
-            ViewMsg m;
-            if (!Decode(r, m)) return false;
-            HandleDestroy(p, m.viewId);
-            return true;
-        }
-        case MsgType::NameDef: {
-            NameDefMsg m;
-            if (!Decode(r, m)) return false;
-            // Ids are handed out in order by the client; a redefinition or a gap is a fault.
-            if (m.id != p.namesIn.size() + 1) return false;
-            p.namesIn.emplace(m.id, std::move(m.name));
-            return true;
-        }
-        case MsgType::Rpc: {
-            RpcMsg m;
-            if (!Decode(r, m)) return false;
-            if (!p.namesIn.count(m.nameId)) return false;
-            HandleRpc(p, m);
-            return true;
-        }
-        case MsgType::Stream: {
-            StreamMsg m;
-            if (!Decode(r, m)) return false;
-            HandleStream(p, m);
-            return true;
-        }
-        case MsgType::Ping: {
-            PingMsg m;
-            if (!Decode(r, m)) return false;
-            Send(p, MsgType::Pong, m);
-            return true;
-        }
+        case MsgType::JoinLobby: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnJoinLobby(p); });
+        case MsgType::CreateRoom: return Decoded<CreateRoomMsg>(r, [&](CreateRoomMsg& m) { OnCreateRoom(p, m); });
+        case MsgType::JoinRoom: return Decoded<JoinRoomMsg>(r, [&](JoinRoomMsg& m) { OnJoinRoom(p, m); });
+        case MsgType::JoinRandom: return Decoded<JoinRandomMsg>(r, [&](JoinRandomMsg& m) { OnJoinRandom(p, m); });
+        case MsgType::LeaveRoom: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnLeaveRoom(p); });
+        case MsgType::SetMaster: return Decoded<ActorMsg>(r, [&](ActorMsg& m) { OnSetMaster(p, m); });
+        case MsgType::SetRoomFlags: return Decoded<RoomFlagsMsg>(r, [&](RoomFlagsMsg& m) { OnSetRoomFlags(p, m); });
+        case MsgType::SetProperties: return Decoded<PropertiesMsg>(r, [&](PropertiesMsg& m) { OnSetProperties(p, m); });
+        case MsgType::FindFriends: return Decoded<FindFriendsMsg>(r, [&](FindFriendsMsg& m) { OnFindFriends(p, m); });
+        case MsgType::LoadScene: return Decoded<SceneMsg>(r, [&](SceneMsg& m) { OnLoadScene(p, m); });
+        case MsgType::Instantiate: return Decoded<InstantiateMsg>(r, [&](InstantiateMsg& m) { OnInstantiate(p, m); });
+        case MsgType::Destroy: return Decoded<ViewMsg>(r, [&](ViewMsg& m) { OnDestroy(p, m.viewId); });
+        case MsgType::NameDef: return Decoded<NameDefMsg>(r, [&](NameDefMsg& m) { return OnNameDef(p, m); });
+        case MsgType::Rpc: return Decoded<RpcMsg>(r, [&](RpcMsg& m) { return OnRpc(p, m); });
+        case MsgType::Stream: return Decoded<StreamMsg>(r, [&](StreamMsg& m) { OnStream(p, m); });
+        case MsgType::Ping: return Decoded<PingMsg>(r, [&](PingMsg& m) { Send(p, MsgType::Pong, m); });
         default: return false;
     }
+}
+
+void RoomService::OnJoinLobby(Peer& p) {
+    if (!p.room.empty()) return Refuse(stats_.refusedRoomOp, p, "lobby join while in a room");
+    p.inLobby = true;
+    Send(p, MsgType::JoinedLobby, EmptyMsg{});
+}
+
+void RoomService::OnCreateRoom(Peer& p, CreateRoomMsg& m) {
+    HandleJoin(p, JoinOp::Create, m.name, m.options, m.nickname, std::move(m.props));
+}
+
+void RoomService::OnJoinRoom(Peer& p, JoinRoomMsg& m) {
+    HandleJoin(p, m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, m.name, m.options, m.nickname,
+               std::move(m.props));
+}
+
+void RoomService::OnJoinRandom(Peer& p, JoinRandomMsg& m) {
+    HandleJoin(p, JoinOp::Random, {}, {}, m.nickname, std::move(m.props));
+}
+
+void RoomService::OnLeaveRoom(Peer& p) {
+    RemoveMember(p);
+    Send(p, MsgType::LeftRoom, EmptyMsg{});
+}
+
+void RoomService::OnSetMaster(Peer& p, const ActorMsg& m) {
+    Room* room = RoomOf(p);
+    if (!room || room->master != p.actor || !room->members.count(m.actor))
+        return Refuse(stats_.refusedRoomOp, p, "master hand-over");
+    room->master = m.actor;
+    Broadcast(*room, MsgType::MasterSwitched, m, 0);
+}
+
+void RoomService::OnSetRoomFlags(Peer& p, const RoomFlagsMsg& m) {
+    Room* room = RoomOf(p);
+    if (!room || room->master != p.actor) return Refuse(stats_.refusedRoomOp, p, "room flags");
+    room->options.open = m.open;
+    room->options.visible = m.visible;
+    Broadcast(*room, MsgType::RoomFlags, m, 0);
+}
+
+void RoomService::OnSetProperties(Peer& p, PropertiesMsg& m) {
+    Member* member = MemberOf(p);
+    if (!member) return Refuse(stats_.refusedProperties, p, "properties outside a room");
+    PropertyMap merged = member->props;
+    for (auto& [k, v] : m.props) merged[k] = v;
+    if (merged.size() > kMaxPropertyCount) return Refuse(stats_.refusedProperties, p, "too many properties");
+    member->props = std::move(merged);
+    m.actor = p.actor;
+    Broadcast(*RoomOf(p), MsgType::PropertiesChanged, m, p.id);
+}
+
+void RoomService::OnFindFriends(Peer& p, const FindFriendsMsg& m) {
+    FriendListMsg out;
+    for (const auto& id : m.userIds) {
+        FriendEntry e;
+        e.userId = id;
+        for (auto& [pid, other] : peers_) {
+            if (other->dropped || !other->authenticated || other->userId != id) continue;
+            e.online = true;
+            if (!other->room.empty()) {
+                e.roomName = other->room;
+                break;
+            }
+        }
+        out.friends.push_back(std::move(e));
+    }
+    Send(p, MsgType::FriendList, out);
+}
+
+void RoomService::OnLoadScene(Peer& p, const SceneMsg& m) {
+    Room* room = RoomOf(p);
+    if (!room || room->master != p.actor) return Refuse(stats_.refusedRoomOp, p, "scene load");
+    room->scene = m.name;
+    Broadcast(*room, MsgType::SceneLoad, m, p.id);
+}
+
+bool RoomService::OnNameDef(Peer& p, NameDefMsg& m) {
+    // Ids are handed out in order by the client; a redefinition or a gap is a fault.
+    if (m.id != p.namesIn.size() + 1) return false;
+    p.namesIn.emplace(m.id, std::move(m.name));
+    return true;
 }
 
 bool RoomService::HandleHello(Peer& p, WireReader& r) {
@@ -575,7 +526,7 @@ void RoomService::RemoveMember(Peer& p) {
     Broadcast(*room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room->master}, 0);
 }
 
-void RoomService::HandleInstantiate(Peer& p, const InstantiateMsg& m) {
+void RoomService::OnInstantiate(Peer& p, const InstantiateMsg& m) {
     Room* room = RoomOf(p);
     bool live = room && room->objects.count(m.viewId);
     bool allowed = room && !live && ActorOfView(m.viewId) == p.actor && m.viewId % kViewIdsPerActor != 0 &&
@@ -599,7 +550,7 @@ void RoomService::HandleInstantiate(Peer& p, const InstantiateMsg& m) {
     Broadcast(*room, MsgType::ObjectCreated, o.created, p.id);
 }
 
-void RoomService::HandleDestroy(Peer& p, uint32_t viewId) {
+void RoomService::OnDestroy(Peer& p, uint32_t viewId) {
     Room* room = RoomOf(p);
     auto it = room ? room->objects.find(viewId) : decltype(room->objects)::iterator{};
     if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {
@@ -635,11 +586,13 @@ void RoomService::SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const st
     }
 }
 
-void RoomService::HandleRpc(Peer& p, RpcMsg& m) {
+bool RoomService::OnRpc(Peer& p, RpcMsg& m) {
+    // A call through a name never defined on this connection is a fault of the datagram.
+    if (!p.namesIn.count(m.nameId)) return false;
     Room* room = RoomOf(p);
     if (!room || !room->objects.count(m.viewId)) {
         Refuse(stats_.refusedRpc, p, "call");
-        return;
+        return true;
     }
     const std::string& name = p.namesIn[m.nameId];
     std::vector<uint8_t> args;
@@ -649,7 +602,7 @@ void RoomService::HandleRpc(Peer& p, RpcMsg& m) {
         if (member.peer == p.id) continue;
         if (Peer* to = FindPeer(member.peer)) SendRpcTo(*to, m.viewId, p.actor, name, args);
     }
-    if (m.target != RpcTarget::AllBuffered) return;
+    if (m.target != RpcTarget::AllBuffered) return true;
     auto key = std::make_pair(m.viewId, name);
     if (auto old = room->bufferedIndex.find(key); old != room->bufferedIndex.end()) {
         room->buffered.erase(old->second);
@@ -657,14 +610,15 @@ void RoomService::HandleRpc(Peer& p, RpcMsg& m) {
     }
     if (room->buffered.size() >= config_.maxBufferedPerRoom) {
         Refuse(stats_.refusedRpc, p, "buffering (room buffer full)");
-        return;
+        return true;
     }
     uint64_t order = room->nextOrder++;
     room->buffered[order] = Room::Buffered{m.viewId, name, p.actor, std::move(args)};
     room->bufferedIndex[key] = order;
+    return true;
 }
 
-void RoomService::HandleStream(Peer& p, StreamMsg& m) {
+void RoomService::OnStream(Peer& p, StreamMsg& m) {
     Room* room = RoomOf(p);
     auto it = room ? room->objects.find(m.viewId) : decltype(room->objects)::iterator{};
     if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {

@@ -74,12 +74,12 @@ public:
     void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
     void OnConnect(net::PeerId peer, double now) override;
     void OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) override;
-    void OnDisconnect(net::PeerId peer) override;
+    void OnDisconnect(net::PeerId peer, net::DisconnectCause cause = net::DisconnectCause::ConnectionLost) override;
     void Update(double now) override;
     void Flush() override;
 
     // Closes every connection with ServerShutdown.
-    void Shutdown();
+    void Shutdown() override;
 
     const RoomServiceStats& Stats() const { return stats_; }
     const RoomServiceConfig& Config() const { return config_; }
@@ -102,10 +102,23 @@ private:
     bool HandleHello(Peer& p, net::WireReader& r);
     void HandleJoin(Peer& p, net::JoinOp op, const std::string& name, const net::RoomOptions& options,
                     const std::string& nickname, net::PropertyMap props);
-    void HandleInstantiate(Peer& p, const net::InstantiateMsg& m);
-    void HandleDestroy(Peer& p, uint32_t viewId);
-    void HandleRpc(Peer& p, net::RpcMsg& m);
-    void HandleStream(Peer& p, net::StreamMsg& m);
+    // One handler per message kind, called with the decoded message. Those returning bool say
+    // false when the message is a fault of the datagram.
+    void OnJoinLobby(Peer& p);
+    void OnCreateRoom(Peer& p, net::CreateRoomMsg& m);
+    void OnJoinRoom(Peer& p, net::JoinRoomMsg& m);
+    void OnJoinRandom(Peer& p, net::JoinRandomMsg& m);
+    void OnLeaveRoom(Peer& p);
+    void OnSetMaster(Peer& p, const net::ActorMsg& m);
+    void OnSetRoomFlags(Peer& p, const net::RoomFlagsMsg& m);
+    void OnSetProperties(Peer& p, net::PropertiesMsg& m);
+    void OnFindFriends(Peer& p, const net::FindFriendsMsg& m);
+    void OnLoadScene(Peer& p, const net::SceneMsg& m);
+    void OnInstantiate(Peer& p, const net::InstantiateMsg& m);
+    void OnDestroy(Peer& p, uint32_t viewId);
+    bool OnNameDef(Peer& p, net::NameDefMsg& m);
+    bool OnRpc(Peer& p, net::RpcMsg& m);
+    void OnStream(Peer& p, net::StreamMsg& m);
 
     Room* RoomOf(const Peer& p);
     Member* MemberOf(const Peer& p);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/chat/ChatClient.h"
-#include "platform/chat/LocalChatHub.h"
+#include "platform/net/LocalHub.h"
 #include "server/chat/ChatService.h"
 
 namespace kelvane::testing {
@@ -36,11 +36,11 @@ struct Recorder {
 
 struct TestChatClient {
     Recorder seen;
-    chat::LocalChatTransport* transport = nullptr;
+    net::LocalTransport* transport = nullptr;
     std::unique_ptr<chat::ChatClient> client;
 
-    explicit TestChatClient(chat::LocalChatHub& hub) {
-        auto t = std::make_unique<chat::LocalChatTransport>(hub);
+    TestChatClient(net::LocalHub& hub, const double& now) {
+        auto t = std::make_unique<net::LocalTransport>(hub);
         transport = t.get();
         chat::ChatCallbacks cb;
         cb.connected = [this] { ++seen.connected; };
@@ -61,6 +61,7 @@ struct TestChatClient {
         cb.notice = [this](const std::string& text) { seen.notices.push_back(text); };
         cb.subscribed = [this](const std::vector<std::string>& c) { seen.subscribed.push_back(c); };
         client = std::make_unique<chat::ChatClient>(std::move(t), std::move(cb));
+        client->SetClock([&now] { return now; });
     }
     chat::ChatClient* operator->() { return client.get(); }
 };
@@ -68,14 +69,13 @@ struct TestChatClient {
 struct ChatWorld {
     double now = 100;
     chat::ChatService service;
-    chat::LocalChatHub hub{service};
+    net::LocalHub hub{service};
     std::vector<std::unique_ptr<TestChatClient>> clients;
     std::vector<std::string> log;
 
-    explicit ChatWorld(chat::ChatServiceOptions options = {}) : service(WithClock(std::move(options))) {}
+    explicit ChatWorld(chat::ChatServiceOptions options = {}) : service(WithLog(std::move(options))) {}
 
-    chat::ChatServiceOptions WithClock(chat::ChatServiceOptions o) {
-        o.clock = [this] { return now; };
+    chat::ChatServiceOptions WithLog(chat::ChatServiceOptions o) {
         o.log = [this](const std::string& line) { log.push_back(line); };
         return o;
     }
@@ -83,13 +83,13 @@ struct ChatWorld {
     // Pumps the hub and services every client until nothing is left in flight.
     void Settle() {
         for (int i = 0; i < 4; ++i) {
-            hub.Pump();
+            hub.Pump(now);
             for (auto& c : clients) c->client->Service();
         }
     }
 
     TestChatClient& Add() {
-        clients.push_back(std::make_unique<TestChatClient>(hub));
+        clients.push_back(std::make_unique<TestChatClient>(hub, now));
         return *clients.back();
     }
 

@@ -69,33 +69,40 @@ TEST(ChatProtocolTest, EveryMessageRoundTripsAndNoPrefixDecodes) {
 }
 
 TEST(ChatProtocolTest, OutOfRangeFieldsAreRefused) {
-    auto frame = [](std::initializer_list<uint8_t> head, const std::string& tail = {}) {
-        std::vector<uint8_t> v(head);
-        v.insert(v.end(), tail.begin(), tail.end());
+    // A datagram of one message: the wire version, the type, the payload's length, the payload.
+    auto frame = [](uint8_t type, std::initializer_list<uint8_t> head, const std::string& tail = {}) {
+        std::vector<uint8_t> payload(head);
+        payload.insert(payload.end(), tail.begin(), tail.end());
+        std::vector<uint8_t> v{kelvane::net::kProtocolVersion, type, uint8_t(payload.size())};
+        v.insert(v.end(), payload.begin(), payload.end());
         return v;
     };
+    const uint8_t setStatus = 131, sendPrivate = 132, addFriends = 129, kicked = 193;
     const std::vector<std::vector<uint8_t>> bad = {
         {},
-        frame({0x63}),                                // unknown type
-        frame({4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}),  // status -1
-        frame({4, 0, 1, 0, 0, 0, 0, 0}),              // status 256
-        frame({4, 2, 0, 0, 0, 2, 0, 0}),              // bool 2
-        frame({4, 2, 0, 0, 0, 0, 1, 0}, "x"),         // a message without its flag
-        frame({5, 0, 0, 1, 0}, "x"),                  // empty target
-        frame({5, 1, 0},
-              "\xff"
-              "\x00\x00"),                                                 // target not UTF-8
-        frame({5, 1, 0, 'B', 3, 0}, "\xed\xa0\x80"),                       // text holds a surrogate
-        frame({5, 33, 0}, std::string(33, 'a') + std::string("\0\0", 2)),  // target over 32 bytes
-        frame({2, 1, 1}),                                                  // 257 friends
-        frame({65, kMaxCause + 1, 0, 0}),                                  // unknown cause (service side)
+        frame(0x63, {}),                                                        // unknown type
+        frame(setStatus, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0}),                 // status -1
+        frame(setStatus, {0x80, 0x02, 0, 0}),                                   // status 256
+        frame(setStatus, {2, 2, 0}),                                            // bool 2
+        frame(setStatus, {2, 0, 1}, "x"),                                       // a message without its flag
+        frame(sendPrivate, {0, 1}, "x"),                                        // empty target
+        frame(sendPrivate, {1}, "\xff\x00"),                                    // target not UTF-8
+        frame(sendPrivate, {1, 'B', 3}, "\xed\xa0\x80"),                        // text holds a surrogate
+        frame(sendPrivate, {33}, std::string(33, 'a') + std::string("\0", 1)),  // target over 32 bytes
+        frame(addFriends, {0x81, 0x02}),                                        // 257 friends
+        frame(kicked, {kMaxCause + 1, 0}),                                      // unknown cause (service side)
+        {2, 131, 3, 2, 0, 0},                                                   // another wire version
     };
     for (const auto& f : bad) {
         EXPECT_FALSE(DecodeClientMessage(f)) << testing::PrintToString(f);
         EXPECT_FALSE(DecodeServerMessage(f)) << testing::PrintToString(f);
     }
+    // The well-formed neighbours of these cases decode, so each refusal above is the field's.
+    EXPECT_TRUE(DecodeClientMessage(frame(setStatus, {0x80, 0x01, 0, 0})));  // status 128
+    EXPECT_TRUE(DecodeClientMessage(frame(sendPrivate, {1, 'B', 3}, "\xea\xb0\x80")));
     std::vector<uint8_t> tooLong(kMaxFrameBytes + 1, 0);
-    tooLong[0] = 8;
+    tooLong[0] = kelvane::net::kProtocolVersion;
+    tooLong[1] = 135;
     EXPECT_FALSE(DecodeClientMessage(tooLong));
 }
 

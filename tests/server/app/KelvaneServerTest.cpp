@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/chat/ChatClient.h"
-#include "platform/chat/EnetChatTransport.h"
+#include "platform/net/EnetTransport.h"
 #include "platform/http/LoopbackHttp.h"
 #include "platform/save/TempDir.h"
 #include "server/app/ServerProcess.h"
@@ -95,7 +95,9 @@ TEST(KelvaneServerTest, ChatOverEnetStampsSendersAndLogsConnections) {
             got.push_back(sender + "|" + text);
         };
         cb.disconnected = [&causes](Cause c, const std::string&) { causes.push_back(c); };
-        return std::make_unique<ChatClient>(std::make_unique<EnetChatTransport>("127.0.0.1", port), std::move(cb));
+        kelvane::net::EnetTransportConfig link;
+        link.port = uint16_t(port);
+        return std::make_unique<ChatClient>(std::make_unique<kelvane::net::EnetTransport>(link), std::move(cb));
     };
     auto a = make(gotA);
     auto b = make(gotB);

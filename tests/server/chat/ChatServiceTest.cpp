@@ -6,6 +6,9 @@
 #include "platform/save/TempDir.h"
 
 using namespace kelvane::chat;
+using kelvane::net::Channel;
+using kelvane::net::LocalTransport;
+using kelvane::net::TransportEvent;
 using kelvane::testing::ChatWorld;
 using kelvane::testing::Recorder;
 using Status = Recorder::Status;
@@ -64,7 +67,7 @@ TEST(ChatServiceTest, PrivateMessagesCarryTheSenderOfTheConnection) {
     EXPECT_EQ(a.seen.privates, (std::vector<Private>{expected}));  // the sender's own copy
 
     // A frame sent by hand has no sender field to forge: the service still names the connection.
-    a.transport->Send(Encode(ClientMessage{SendPrivate{"BBBBB", "0,invite,CCCCC"}}));
+    a.transport->Send(Channel::Reliable, Encode(ClientMessage{SendPrivate{"BBBBB", "0,invite,CCCCC"}}));
     w.Settle();
     ASSERT_EQ(b.seen.privates.size(), 2u);
     EXPECT_EQ(b.seen.privates[1].sender, "AAAAA");
@@ -175,17 +178,17 @@ TEST(ChatServiceTest, RefusedIntroductionsSayWhy) {
     };
     for (const Case& c : cases) {
         ChatWorld w(options);
-        LocalChatTransport raw(w.hub);
+        LocalTransport raw(w.hub);
         raw.Connect();
-        raw.Send(Encode(ClientMessage{c.hello}));
+        raw.Send(Channel::Reliable, Encode(ClientMessage{c.hello}));
         w.Settle();
-        std::vector<LinkEvent> events;
-        raw.Poll(events);
+        std::vector<TransportEvent> events;
+        raw.Poll(w.now, events);
         ASSERT_EQ(events.size(), 3u);  // connected, the cause, the close
         auto kicked = DecodeServerMessage(events[1].bytes);
         ASSERT_TRUE(kicked && std::holds_alternative<Kicked>(*kicked));
         EXPECT_EQ(std::get<Kicked>(*kicked).cause, c.cause);
-        EXPECT_EQ(events[2].kind, LinkEvent::Kind::Disconnected);
+        EXPECT_EQ(events[2].kind, TransportEvent::Kind::Disconnected);
         EXPECT_EQ(events[2].cause, c.cause);
         EXPECT_EQ(w.service.PeerCount(), 0u);
     }
@@ -199,10 +202,10 @@ TEST(ChatServiceTest, BadFramesSilenceAndSecondLoginsAreHandled) {
     w.Settle();
 
     // Undecodable frames are dropped; a connection that keeps sending them is closed.
-    for (int i = 0; i < 5; ++i) a.transport->Send({0xEE, 1, 2});
+    for (int i = 0; i < 5; ++i) a.transport->Send(Channel::Reliable, {0xEE, 1, 2});
     w.Settle();
     EXPECT_TRUE(a->CanChat());
-    a.transport->Send({0x05});
+    a.transport->Send(Channel::Reliable, {0x05});
     w.Settle();
     EXPECT_EQ(a.seen.disconnects, (std::vector<Cause>{Cause::BadPackets}));
     EXPECT_TRUE(w.LogHas("event=chat.rejected peer=1 user=\"AAAAA\" reason=\"undecodable frame\""));
@@ -215,13 +218,13 @@ TEST(ChatServiceTest, BadFramesSilenceAndSecondLoginsAreHandled) {
     EXPECT_TRUE(w.service.IsOnline("CCCCC"));
 
     // A link that never introduces itself is closed after the timeout.
-    LocalChatTransport silent(w.hub);
+    LocalTransport silent(w.hub);
     silent.Connect();
     w.Settle();
     w.now += 11;
-    w.service.Tick();
-    std::vector<LinkEvent> events;
-    silent.Poll(events);
+    w.hub.Pump(w.now);
+    std::vector<TransportEvent> events;
+    silent.Poll(w.now, events);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().cause, Cause::HelloTimeout);
     EXPECT_TRUE(w.LogHas("cause=hello-timeout"));
