@@ -73,9 +73,12 @@ void PlayerData::Load() {
         // Load once more over first-run values: the wrong-typed fields must not keep whatever
         // the scene configured (an empty id, no daily adverts).
         ApplyFirstRunValues();
+        std::string notice = std::move(result.storeNotice);
         result = store.Load(kSaveKey, *this);
+        result.storeNotice = std::move(notice);
     }
     lastLoad_ = result;
+    if (!result.storeNotice.empty()) TellPlayer(ProfileStore::StoreNoticeMessage(result, korean()));
 
     const bool firstRun = result.status == ProfileLoadResult::Status::Missing ||
                           result.status == ProfileLoadResult::Status::Error || result.wholeEntryUnreadable;

@@ -41,6 +41,12 @@ void SaveStoreModule::SetState(std::string_view key, KeyState s) {
     states_[std::string(key)] = s;
 }
 
+std::string SaveStoreModule::TakeNotice() {
+    if (noticeTaken_) return {};
+    noticeTaken_ = true;
+    return store().notice();
+}
+
 ProfileStore::ProfileStore(Engine& engine) : module_(engine.Get<SaveStoreModule>()) {}
 
 nlohmann::ordered_json ProfileStore::Fields(const Behaviour& b) {
@@ -100,6 +106,7 @@ ProfileLoadResult ProfileStore::Load(std::string_view key, Behaviour& b) {
     ProfileLoadResult r;
     save::SaveStore& store = module_.store();
     save::LoadResult loaded = store.Load(key);
+    r.storeNotice = module_.TakeNotice();
     switch (loaded.status) {
         case save::LoadResult::Status::Missing:
             r.status = ProfileLoadResult::Status::Missing;
@@ -161,6 +168,16 @@ std::string ProfileStore::RepairMessage(const ProfileLoadResult& r, bool korean)
                         " 다음에 직접 저장할 때까지 저장된 데이터는 덮어쓰지 않습니다."
                   : "Part of the saved data could not be read; the readable values were loaded." + kept +
                         " The saved data is not overwritten until you next save on purpose.";
+}
+
+std::string ProfileStore::StoreNoticeMessage(const ProfileLoadResult& r, bool korean) {
+    if (r.storeNotice.empty()) return {};
+    return korean ? "저장 파일이 손상되어 따로 옮겨 두고 새 저장 파일을 시작했습니다. 읽을 수 있는 데이터는 "
+                    "옮겨 왔습니다.\n(" +
+                        r.storeNotice + ")"
+                  : "The save file was damaged, so it was moved aside and a new one was started with the data "
+                    "that could still be read.\n(" +
+                        r.storeNotice + ")";
 }
 
 }  // namespace kelvane

@@ -48,11 +48,14 @@ public:
     };
     KeyState state(std::string_view key) const;
     void SetState(std::string_view key, KeyState s);
+    // The store's opening notice, once.
+    std::string TakeNotice();
 
 private:
     Engine& engine_;
     std::unique_ptr<save::SaveStore> store_;
     std::map<std::string, KeyState, std::less<>> states_;
+    bool noticeTaken_ = false;
 };
 
 enum class SaveKind {
@@ -79,6 +82,9 @@ struct ProfileLoadResult {
     std::vector<std::string> badFields;  // Repaired: fields present with a wrong type
     std::string asideKey;                // Repaired: where the original text was kept ("" if it could not be)
     std::string message;                 // Repaired / Error: technical detail
+    // What the store had to do when it opened (a damaged file moved aside), given to the first
+    // load of the engine only.
+    std::string storeNotice;
 };
 
 class ProfileStore {
@@ -96,6 +102,8 @@ public:
 
     // What to tell the player about a load that was not clean, in Korean or in English.
     static std::string RepairMessage(const ProfileLoadResult& r, bool korean);
+    // What to tell the player about the store's own notice ("" when there is none).
+    static std::string StoreNoticeMessage(const ProfileLoadResult& r, bool korean);
 
 private:
     std::string KeepAside(std::string_view key, const std::string& text);

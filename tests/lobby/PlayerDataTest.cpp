@@ -1,6 +1,7 @@
 // The profile: first run, pending payouts paid once, milestones, daily reset, exchanges, the
 // roster order, the saved field order and unreadable entries.
 #include <algorithm>
+#include <fstream>
 
 #include "lobby/ProfileFixture.h"
 #include "platform/core/Reflect.h"
@@ -463,6 +464,24 @@ TEST_F(PlayerDataTest, StoreThatCannotBeOpenedIsReportedAndNeverWritten) {
     ASSERT_NE(Alert(), nullptr);
     EXPECT_NE(Alert()->message.find("could not be saved"), std::string::npos);
     EXPECT_EQ(engine->Get<NativeAlert>().pending(), 1u);
+}
+
+TEST_F(PlayerDataTest, DamagedSaveFileIsMovedAsideAndThePlayerToldOnce) {
+    std::ofstream(saveDir.path() + "/save.db") << std::string(4096, 'z');
+    StartEngine();
+    PlayerData* p = MakeProfile("SelectCharacter");
+    EXPECT_EQ(p->lastLoad().status, ProfileLoadResult::Status::Missing);
+    ASSERT_NE(Alert(), nullptr);
+    EXPECT_NE(Alert()->message.find("The save file was damaged"), std::string::npos) << Alert()->message;
+    EXPECT_NE(Alert()->message.find("save.db.damaged.1"), std::string::npos) << Alert()->message;
+    engine->Get<NativeAlert>().Press(0);
+    p->CrystalUp(3);
+    EXPECT_TRUE(p->lastSave().ok()) << p->lastSave().message;
+    EXPECT_EQ(Saved()["crystal"], 3);
+    // The next scene's profile loads what was saved, without telling the player again.
+    PlayerData* next = MakeProfile("Level1");
+    EXPECT_EQ(next->crystal, 3);
+    EXPECT_FALSE(Alert() && Alert()->message.find("damaged") != std::string::npos);
 }
 
 TEST_F(PlayerDataTest, SettingsOperations) {

@@ -2,11 +2,17 @@
 // The key/value save store: each key holds one JSON object, in one SQLite file
 // `<dataDir>/save.db`. Single-threaded: one store per engine, used from the thread that owns it.
 //
-// Save is one transaction and durable when it returns (WAL journal, synchronous=FULL). Load never
-// throws and never changes an entry: an entry that is not a JSON object is copied aside under a new
-// key (`<key>.unreadable.<n>`) and reported, and stays where it was until the caller saves over it.
-// Every failure (a folder that cannot be made, a file that is not a database, a lock held too long
-// by another process) is reported through the return value and lastError(); nothing is thrown.
+// Save is one transaction and durable when it returns (WAL journal, synchronous=FULL). Every entry
+// is stored with a checksum of its key and text, so silent damage to the file is caught. Load never
+// throws and never changes an entry: an entry that is not a JSON object, or whose checksum does not
+// match, is copied aside under a new key (`<key>.unreadable.<n>`) and reported, and stays where it
+// was until the caller saves over it. Entries written before checksums existed load unchecked.
+//
+// A database file that cannot be used (not a database, or one that fails its integrity check) is
+// moved aside as `save.db.damaged.<n>`, the entries that can still be read are carried into a fresh
+// file, and notice() says what happened. Every other failure (a folder that cannot be made, a lock
+// held too long by another process) is reported through the return value and lastError(); nothing
+// is thrown and nothing is moved.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +32,7 @@ struct LoadResult {
     enum class Status {
         Missing,     // no entry under the key
         Ok,          // `object` holds the entry
-        Unreadable,  // the entry is not a JSON object; a copy is kept under `asideKey`
+        Unreadable,  // not a JSON object, or damaged; a copy is kept under `asideKey`
         Error,       // the store could not be read (see `message`)
     };
     Status status = Status::Missing;
@@ -61,6 +67,11 @@ public:
     const std::string& lastError() const { return lastError_; }
     // The database file ("" for an in-memory store).
     const std::string& path() const { return path_; }
+    // What opening had to do that the player should know (a damaged file moved aside); "" when
+    // the file opened as it was.
+    const std::string& notice() const { return notice_; }
+    // Where a damaged file was moved ("" when none was).
+    const std::string& damagedPath() const { return damagedPath_; }
 
     // Writes `object` (which must be a JSON object) under `key`, replacing what was there.
     bool Save(std::string_view key, const nlohmann::json& object);
@@ -78,7 +89,21 @@ public:
 
 private:
     SaveStore() = default;
+    struct Row {
+        std::string key, value, checksum;
+        bool hasChecksum = false;
+        // The text is what was saved under the key (or was saved before checksums existed).
+        bool Intact() const;
+    };
+    std::optional<Row> Read(std::string_view key);
+    enum class OpenResult { Ok, Unusable, Failed };
     bool Open(const std::string& file, Options options);
+    OpenResult TryOpen(const std::string& file, Options options);
+    OpenResult CheckLayout();
+    OpenResult CheckIntegrity();
+    std::vector<Row> Salvage();
+    bool ReplaceDamagedFile(const std::string& file, Options options);
+    void Close();
     bool Fail(std::string what);
     bool Exec(const char* sql);
     bool Put(std::string_view key, std::string_view text);
@@ -88,6 +113,12 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     std::string lastError_;
+    std::string notice_;
+    std::string damagedPath_;
 };
+
+// The checksum stored beside an entry: 16 hex digits of the 64-bit FNV-1a hash of the key, a zero
+// byte and the text. Any change of a single byte changes it.
+std::string EntryChecksum(std::string_view key, std::string_view text);
 
 }  // namespace kelvane::save

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 
 #include "platform/save/FuzzReplay.h"
@@ -29,6 +31,15 @@ json Profile(int counter) {
 }
 
 SaveStore::Options Quick() { return SaveStore::Options{50}; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 }  // namespace
 
@@ -125,20 +136,118 @@ TEST(SaveStoreTest, UnopenableStoreReportsAClearErrorOnEveryCall) {
     EXPECT_FALSE(blocked.IsOpen());
     EXPECT_NE(blocked.lastError().find("cannot create the save folder"), std::string::npos) << blocked.lastError();
 
-    // The database file holds something else.
+    EXPECT_FALSE(blocked.Save("data", Profile(1)));
+    EXPECT_EQ(blocked.Load("data").status, LoadResult::Status::Error);
+}
+
+TEST(SaveStoreTest, UnusableFileIsMovedAsideAndAFreshStoreStarted) {
+    TempDir dir;
     std::filesystem::create_directories(dir / "junk");
-    std::ofstream(dir / "junk/save.db") << std::string(4096, 'z');
-    SaveStore junk(dir / "junk");
-    EXPECT_FALSE(junk.IsOpen());
-    EXPECT_NE(junk.lastError().find("not a database"), std::string::npos) << junk.lastError();
-    EXPECT_FALSE(junk.Save("data", Profile(1)));
-    EXPECT_FALSE(junk.HasKey("data"));
-    LoadResult r = junk.Load("data");
-    EXPECT_EQ(r.status, LoadResult::Status::Error);
-    EXPECT_FALSE(r.message.empty());
-    // Nothing was written over the file.
-    std::ifstream in(dir / "junk/save.db");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), std::string(4096, 'z'));
+    WriteFile(dir / "junk/save.db", std::string(4096, 'z'));
+    {
+        SaveStore store(dir / "junk");
+        ASSERT_TRUE(store.IsOpen()) << store.lastError();
+        EXPECT_EQ(store.damagedPath(), dir / "junk/save.db.damaged.1");
+        EXPECT_NE(store.notice().find("not a database"), std::string::npos) << store.notice();
+        EXPECT_NE(store.notice().find(store.damagedPath()), std::string::npos) << store.notice();
+        EXPECT_EQ(store.Load("data").status, LoadResult::Status::Missing);
+        EXPECT_TRUE(store.Save("data", Profile(1)));
+    }
+    EXPECT_EQ(ReadFile(dir / "junk/save.db.damaged.1"), std::string(4096, 'z'));
+    SaveStore reopened(dir / "junk");
+    EXPECT_TRUE(reopened.notice().empty()) << reopened.notice();
+    EXPECT_EQ(reopened.Load("data").object, Profile(1));
+}
+
+TEST(SaveStoreTest, ChangedEntryIsCaughtByItsChecksumAndKeptAside) {
+    TempDir dir;
+    {
+        SaveStore store(dir.path());
+        ASSERT_TRUE(store.Save("data", Profile(1234)));
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "save.db").c_str(), &raw), SQLITE_OK);
+    // One digit of the coin count changes; the text is still a valid object.
+    ASSERT_EQ(sqlite3_exec(raw, "UPDATE entries SET value = replace(value, '1234', '1294')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    SaveStore store(dir.path());
+    LoadResult r = store.Load("data");
+    EXPECT_EQ(r.status, LoadResult::Status::Unreadable);
+    EXPECT_NE(r.message.find("checksum"), std::string::npos) << r.message;
+    EXPECT_EQ(r.asideKey, "data.unreadable.1");
+    EXPECT_NE(store.LoadText(r.asideKey)->find("1294"), std::string::npos);
+    EXPECT_FALSE(store.LoadRaw("data"));
+    // The copy kept aside is itself an intact entry; a deliberate save replaces the damaged one.
+    EXPECT_TRUE(store.LoadRaw(r.asideKey));
+    ASSERT_TRUE(store.Save("data", Profile(5)));
+    EXPECT_EQ(store.Load("data").object, Profile(5));
+}
+
+TEST(SaveStoreTest, FilesWrittenBeforeChecksumsStillLoad) {
+    TempDir dir;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / "save.db").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode=WAL;"
+                           "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+                           "INSERT INTO entries VALUES ('data', '{\"coin\":7,\"guid\":\"ab12c\"}');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    {
+        SaveStore store(dir.path());
+        ASSERT_TRUE(store.IsOpen()) << store.lastError();
+        EXPECT_TRUE(store.notice().empty()) << store.notice();
+        EXPECT_EQ(store.Load("data").object, json({{"coin", 7}, {"guid", "ab12c"}}));
+        ASSERT_TRUE(store.Save("Knight", json{{"level", 3}}));
+    }
+    SaveStore reopened(dir.path());
+    EXPECT_EQ(reopened.Load("data").object, json({{"coin", 7}, {"guid", "ab12c"}}));
+    EXPECT_EQ(reopened.Load("Knight").object, json({{"level", 3}}));
+}
+
+// Each single-byte change of a closed save file either leaves every entry as it was saved, or is
+// reported: the entry kept aside, or the file moved aside with a notice. None changes a value
+// silently.
+TEST(SaveStoreTest, ByteFlipsAnywhereInTheFileAreCaughtOrHarmless) {
+    TempDir dir;
+    const std::map<std::string, json> saved = {
+        {"data", Profile(31)}, {"Knight", json{{"level", 3}, {"lockCharacter", false}}}, {"Mage", json{{"level", 1}}}};
+    {
+        SaveStore store(dir.path());
+        for (const auto& [key, value] : saved) ASSERT_TRUE(store.Save(key, value));
+    }
+    const std::string clean = ReadFile(dir / "save.db");
+    ASSERT_FALSE(clean.empty());
+
+    int harmless = 0, caught = 0;
+    for (size_t i = 0; i < clean.size(); ++i) {
+        // The file header, a sample of the bytes that hold something and of the empty space.
+        if (i >= 100 && (clean[i] == 0 ? i % 257 : i % 11) != 0) continue;
+        SCOPED_TRACE("byte " + std::to_string(i));
+        std::string damaged = clean;
+        damaged[i] = static_cast<char>(damaged[i] ^ (1 << (i % 8)));
+        std::filesystem::remove_all(dir / "flip");
+        std::filesystem::create_directories(dir / "flip");
+        WriteFile(dir / "flip/save.db", damaged);
+
+        SaveStore store(dir / "flip", Quick());
+        EXPECT_TRUE(store.IsOpen()) << store.lastError();
+        if (!store.IsOpen()) continue;
+        bool reported = !store.notice().empty();
+        for (const auto& [key, value] : saved) {
+            LoadResult r = store.Load(key);
+            EXPECT_NE(r.status, LoadResult::Status::Error) << key << ": " << r.message;
+            if (r.status == LoadResult::Status::Ok) EXPECT_EQ(r.object, value) << key;
+            if (r.status == LoadResult::Status::Unreadable) reported = true;
+            if (r.status == LoadResult::Status::Missing) EXPECT_FALSE(store.notice().empty()) << key;
+        }
+        ++(reported ? caught : harmless);
+    }
+    EXPECT_GT(caught, 100);
+    std::printf("byte flips: %d caught, %d harmless\n", caught, harmless);
 }
 
 TEST(SaveStoreTest, LockHeldByAnotherProcessFailsTheSaveAndKeepsTheEntry) {
@@ -152,6 +261,10 @@ TEST(SaveStoreTest, LockHeldByAnotherProcessFailsTheSaveAndKeepsTheEntry) {
 
     EXPECT_FALSE(store.Save("data", Profile(2)));
     EXPECT_NE(store.lastError().find("locked"), std::string::npos) << store.lastError();
+    // A store opened while the lock is held takes the file as it is: a lock is not damage.
+    SaveStore second(dir.path(), Quick());
+    EXPECT_TRUE(second.damagedPath().empty());
+    EXPECT_TRUE(second.notice().empty()) << second.notice();
 
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
