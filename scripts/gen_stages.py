@@ -28,6 +28,8 @@ NETWORK_TEMPLATES = CHARACTERS + [
     "Slash", "Fireball", "Arrow", "ClericSlash", "Note", "BerserkerAttack", "BerserkerSkill", "MonkAttack",
     "SkillArrow", "BombExplosion", "HealStream", "ThunderTarget", "MeteoTarget", "Whirlwind", "Trap",
     "MohawkBat", "Box", "Chest", "AllGround", "DoubleGroundCount", "Meat", "Star",
+    # What monsters make: the wolves of a howl, the slugs' caterpillars and their explosions.
+    "EnemyWolf", "CaveCaterpillar", "EnemyExplosion",
 ]
 
 # Stage: tile columns and rows, wave interval (s), kill target, boss stage, one random boss.
@@ -235,7 +237,7 @@ def stage(number, s):
         node("GameManager", comps=[{
             "type": "GameManager", "redMaterial": "Red", "blueMaterial": "Blue", "defaulMaterial": "Default",
             "pigAvengerPower": "Red", "defaultSpirte": "Default", "purpleMaterial": "Purple",
-            "blackBearMaterial": "Red", "darknessBeastMaterial": "Purple", "data": "/PlayerData"}]),
+            "blackBearMaterial": "BlackBearRage", "darknessBeastMaterial": "DarknessBeastRage", "data": "/PlayerData"}]),
         node("Main Camera", [0, 0, -10], [{"type": "Camera", "orthographicSize": CAMERA_SIZE, "main": True,
                                             "backgroundColor": [0.1, 0.12, 0.18, 1]}], tag="MainCamera"),
         node("NetworkManager", comps=[{"type": "NetworkManager"},

@@ -9,6 +9,7 @@
 #include "match/Player.h"
 #include "monsters/Box.h"
 #include "monsters/Dummy.h"
+#include "monsters/MonsterComponents.h"
 #include "presentation/PresentationComponents.h"
 #include "platform/PlatformComponents.h"
 #include "presentation/AudioManager.h"
@@ -32,6 +33,7 @@ void RegisterAllComponents() {
         RegisterPresentationComponents();
         RegisterHazardComponents();
         RegisterTutorialComponents();
+        RegisterMonsterComponents();
     });
 }
 

@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Writes the templates of the monster-rig kinds (the plain slugs, the five monster bosses, the
+cave caterpillar, the summoned bat), the wolf and the caterpillar's explosion into data/templates.
+
+Every body is drawn by one sprite named enemy_<kind in lower case> (the window draws a rounded
+fallback in the kind's colour until that art exists), with an HP bar above it, and carries an
+inactive melee hitbox child "Attack" that the attack clip switches on. data/README.md explains the
+numbers. Run from the repository root: python3 scripts/gen_monsters.py
+"""
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "data", "templates")
+
+CANVAS = 0.01  # world units per canvas pixel, as the characters' bars
+
+# The monster-rig kinds.
+# template: (class, sprite, world size, colour, fullHp, power, speed, chase (squared), attack
+#            (squared), decision period, lunge, drop)
+# The class's HP canvas rule fixes some root scales: the bat flips its canvas to +-0.1 and the
+# caterpillar to +-0.06, so their roots are scaled to keep a canvas pixel at CANVAS world units.
+MONSTERS = {
+    "Slug":            ("CommonMonster", "enemy_slug", 1.0, [0.45, 0.85, 0.35, 1], 42, 3, 90, 20, 2.6, 1.2, False, "Meat"),
+    "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 70, 4, 75, 25, 3.0, 1.4, True, "DoubleGroundCount"),
+    "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 14, 2, 110, 16, 2.2, 1.0, False, ""),
+    "MohawkBat":       ("SpawnBat", "enemy_bat", 0.9, [0.55, 0.3, 0.65, 1], 40, 4, 170, 30, 2.6, 0.8, True, ""),
+    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 380, 6, 80, 40, 4.5, 1.6, True, "Meat"),
+    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 420, 5, 70, 40, 4.8, 1.7, False, "Meat"),
+    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 340, 5, 110, 45, 4.2, 1.4, True, "Meat"),
+    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 360, 4, 60, 35, 4.8, 1.8, False, "Meat"),
+    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 320, 5, 120, 45, 4.3, 1.3, True, "Meat"),
+}
+ROOT_SCALE = {"SpawnBat": 0.1, "CaveCaterpillar": 1 / 6}
+CANVAS_SCALE = {"SpawnBat": 0.1, "CaveCaterpillar": 0.06}
+BAT_LIFETIME = 25  # seconds a summoned bat lives when nothing kills it
+
+# The wolf: world size, colour, fullHp, speed, bite delay, bite range (squared), bite power.
+WOLF = (1.0, [0.6, 0.6, 0.62, 1], 150, 170, 1.0, 1.5, 6)
+WOLF_SCALE = 0.25  # its facing call sets the horizontal scale to +-0.25
+
+EXPLOSION = dict(radius=1.3, lifetime=0.6, colour=[1.0, 0.55, 0.15, 0.85])
+
+
+def node(name, pos=None, comps=None, children=None, **extra):
+    n = {"name": name}
+    n.update(extra)
+    if pos is not None:
+        n["position"] = pos
+    if comps:
+        n["components"] = comps
+    if children:
+        n["children"] = children
+    return n
+
+
+def rect(w, h):
+    return {"type": "RectLayout", "sizeDelta": [w, h]}
+
+
+def hp_canvas(height, scale, with_ground=True, name_label=False):
+    """The bar above the body: a dark back, the fill, and the enemy side's tile count."""
+    children = [
+        node("HPBack", [0, 0, 0], [rect(124, 16), {"type": "Image", "sprite": "square",
+                                                   "color": [0.1, 0.1, 0.1, 0.8], "raycastTarget": False}]),
+        node("HP", [0, 0, 0], [rect(120, 12), {"type": "Image", "sprite": "square", "color": [0.9, 0.25, 0.25, 1],
+                                               "raycastTarget": False, "fillAmount": 1}]),
+    ]
+    if with_ground:
+        children.append(node("Ground", [78, 0, 0], [rect(40, 24), {"type": "Text", "text": "0", "fontSize": 18,
+                                                                   "alignment": "MiddleCenter",
+                                                                   "color": [0.85, 0.6, 1, 1], "bold": True}]))
+    if name_label:
+        children.append(node("Name", [0, 20, 0], [rect(160, 24), {"type": "Text", "text": "Bat", "fontSize": 16,
+                                                                  "alignment": "MiddleCenter",
+                                                                  "color": [0.3, 0.5, 1, 1]}]))
+    return node("HPCanvas", [0, height, 0], [{"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 5},
+                                             rect(160, 40)], children, scale=[scale, scale, scale])
+
+
+def monster(name, spec):
+    cls, sprite, size, colour, hp, power, speed, chase, attack, period, lunge, drop = spec
+    s = ROOT_SCALE.get(cls, 1.0)
+    local = size / s  # the body's size in the root's units
+    canvas = CANVAS_SCALE.get(cls, CANVAS / s)
+    bat = cls == "SpawnBat"
+    fields = {
+        "type": cls, "hpCanvas": "HPCanvas", "renderers": ["Body"],
+        "maxDistanceWithPlayer": chase, "attackDistance": attack, "fixedAttackTimer": period,
+        "attackTimer": period, "hpBar": "HPCanvas/HP", "fullHp": hp, "hp": hp, "speed": speed,
+        "originalScale": s, "createOject": drop, "useAttackStart": lunge, "power": power,
+        "attackObject": "Attack", "groundText": "HPCanvas/Ground",
+    }
+    if bat:
+        fields["nameText"] = "HPCanvas/Name"
+    comps = [
+        {"type": "Rigidbody2D", "bodyType": 0, "mass": 1, "drag": 0, "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": 0.38 * local},
+        {"type": "NetworkTransform"},
+        {"type": "Animator", "controller": "monster"},
+        {"type": "MonsterRig", "controller": "monster"},
+        {"type": "AnimatorSync"},
+        {"type": "SortingGroup", "sortingOrder": 40},
+        fields,
+    ]
+    if bat:
+        comps.append({"type": "DestroyNetworkObject", "delay": BAT_LIFETIME})
+    # The body faces left at a positive scale, so its front (and its hitbox) lies towards -x.
+    hit_tag, hit_layer = ("BatAttack", "Attack") if bat else ("CommonMonsterAttack", "EnemyAttack")
+    hit_comps = [{"type": "CircleCollider2D", "isTrigger": True, "radius": 0.42 * local}]
+    hit_comps.append({"type": "BatAttack"} if bat else {"type": "CommonMonsterAttack"})
+    children = [
+        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": sprite, "color": colour,
+                                  "size": [local, local * 0.85], "sortingOrder": 1}]),
+        hp_canvas(0.62 * local + 0.25 / s, canvas, True, bat),
+        node("Attack", [-0.42 * local, 0, 0], hit_comps, tag=hit_tag, layer=hit_layer, active=False),
+    ]
+    tag, layer = ("Summon", "Summon") if bat else ("Enemy", "Enemy")
+    return node(name, None, comps, children, tag=tag, layer=layer, scale=[s, s, 1])
+
+
+def wolf():
+    size, colour, hp, speed, delay, reach, bite = WOLF
+    local = size / WOLF_SCALE
+    comps = [
+        {"type": "Rigidbody2D", "bodyType": 0, "mass": 1, "drag": 0, "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": 0.35 * local},
+        {"type": "Animator", "controller": "wolf"},
+        {"type": "AnimatorSync"},
+        {"type": "Wolf", "fullHp": hp, "hp": hp, "speed": speed, "attackDelay": delay, "attackDistance": reach,
+         "hpBar": "HPCanvas/HP", "renderers": ["Body"], "body": "Body"},
+    ]
+    # The wolf's art faces right at a positive scale: the bite lies towards +x.
+    children = [
+        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": "enemy_wolf", "color": colour,
+                                  "size": [local, local * 0.7], "sortingOrder": 30}]),
+        hp_canvas(0.55 * local, CANVAS / WOLF_SCALE, False),
+        node("Attack", [0.45 * local, 0, 0], [
+            {"type": "CircleCollider2D", "isTrigger": True, "radius": 0.4 * local},
+            {"type": "Attack", "power": bite, "networkIdentityInParent": True},
+        ], tag="Attack", layer="Attack", active=False),
+    ]
+    return node("EnemyWolf", None, comps, children, tag="Summon", layer="Summon",
+                scale=[WOLF_SCALE, WOLF_SCALE, 1])
+
+
+def explosion():
+    e = EXPLOSION
+    return node("EnemyExplosion", None, [
+        {"type": "Rigidbody2D", "bodyType": 1},
+        {"type": "CircleCollider2D", "isTrigger": True, "radius": e["radius"]},
+        {"type": "SpriteRenderer", "sprite": "circle", "color": e["colour"],
+         "size": [2 * e["radius"], 2 * e["radius"]], "sortingOrder": 45},
+        {"type": "DestroyNetworkObject", "delay": e["lifetime"]},
+    ], tag="EnemyExplosion", layer="EnemyAttack")
+
+
+def write(name, tree):
+    with open(os.path.join(OUT, name + ".json"), "w", encoding="utf-8") as f:
+        json.dump(tree, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    for name, spec in MONSTERS.items():
+        write(name, monster(name, spec))
+    write("EnemyWolf", wolf())
+    write("EnemyExplosion", explosion())
+
+
+if __name__ == "__main__":
+    main()
