@@ -49,9 +49,18 @@ STAGES = {
     12: dict(cols=9, rows=5, wave=4.0, kills=30, boss=False),
     13: dict(cols=9, rows=5, wave=5.0, kills=0, boss=True, oneBoss=False),
 }
-ENEMIES = {k: [] for k in STAGES}   # wave enemy template names per stage
-BOSSES = {k: [] for k in STAGES}    # boss template names per stage
-COCK = {k: "" for k in STAGES}      # the optional extra wave enemy per stage
+# Wave enemies, bosses and the optional extra wave enemy per stage: gentle first (goats alone),
+# then turnips join and the rooster starts stealing tiles; the pig on Level5, the bull on
+# Level10, both on Level13. data/README.md gives the reasons.
+ENEMIES = {
+    1: ["Goat"], 2: ["Goat"], 3: ["Goat", "Turnipy"], 4: ["Goat", "Turnipy"], 5: ["Goat"],
+    6: ["Goat", "Turnipy"], 7: ["Goat", "Turnipy"], 8: ["Turnipy", "Goat"], 9: ["Turnipy", "Goat"],
+    10: ["Goat", "Turnipy"], 11: ["Turnipy", "Goat"], 12: ["Turnipy", "Goat"], 13: ["Goat", "Turnipy"],
+}
+BOSSES = {k: [] for k in STAGES}
+BOSSES.update({5: ["PigAverger"], 10: ["Bull"], 13: ["PigAverger", "Bull"]})
+COCK = {k: "BlackCock" for k in STAGES}
+COCK.update({1: "", 5: ""})
 
 
 def node(name, pos=None, comps=None, children=None, **extra):
@@ -236,7 +245,7 @@ def stage(number, s):
         node("PlayerData", comps=[{"type": "PlayerData"}]),
         node("GameManager", comps=[{
             "type": "GameManager", "redMaterial": "Red", "blueMaterial": "Blue", "defaulMaterial": "Default",
-            "pigAvengerPower": "Red", "defaultSpirte": "Default", "purpleMaterial": "Purple",
+            "pigAvengerPower": "PigPower", "defaultSpirte": "PigArm", "purpleMaterial": "Purple",
             "blackBearMaterial": "BlackBearRage", "darknessBeastMaterial": "DarknessBeastRage", "data": "/PlayerData"}]),
         node("Main Camera", [0, 0, -10], [{"type": "Camera", "orthographicSize": CAMERA_SIZE, "main": True,
                                             "backgroundColor": [0.1, 0.12, 0.18, 1]}], tag="MainCamera"),

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "enemies/CommonEnemy.h"
 #include "lobby/LobbyManager.h"
 #include "lobby/PlayerData.h"
 #include "match/GameManager.h"
@@ -34,6 +35,7 @@ void RegisterAllComponents() {
         RegisterHazardComponents();
         RegisterTutorialComponents();
         RegisterMonsterComponents();
+        RegisterEnemyComponents();
     });
 }
 

@@ -46,7 +46,8 @@ void BotController::Reflect(TypeBuilder<BotController>& t) {
         .Field("engageAbove", &BotController::engageAbove)
         .Field("attacksBeforeSkillMin", &BotController::attacksBeforeSkillMin)
         .Field("attacksBeforeSkillMax", &BotController::attacksBeforeSkillMax)
-        .Field("patienceSeconds", &BotController::patienceSeconds);
+        .Field("patienceSeconds", &BotController::patienceSeconds)
+        .Field("huntRange", &BotController::huntRange);
 }
 
 void BotController::Start() {
@@ -182,8 +183,9 @@ BotController::Choice BotController::Choose(Player& me) {
 
     const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
     const bool ready = !me.attacking && !aiming;
-    // Impatient, it goes for anyone in view.
-    GameObject* threat = NearestThreat(me, patient ? chaseRange : viewHalfSize.magnitude());
+    // Impatient, it goes for anyone in view; alone against the stage it hunts the enemies.
+    const float range = !patient ? viewHalfSize.magnitude() : me.Opponents().empty() ? huntRange : chaseRange;
+    GameObject* threat = NearestThreat(me, range);
 
     // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
     // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar

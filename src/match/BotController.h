@@ -7,7 +7,8 @@
 //
 // It plays in three moods:
 //  - claiming: walks to the nearest tile its side does not hold (or wanders);
-//  - fighting: an opponent or enemy within chaseRange while its health is at least engageAbove of
+//  - fighting: an opponent or enemy within chaseRange (huntRange for the enemies of a stage
+//    played without opponents) while its health is at least engageAbove of
 //    full: melee kinds close in, ranged kinds (Mage, Archer, Poet, Weather, BombMan) keep their
 //    distance; it attacks within its kind's reach, dashes to close in with two thirds of the bar,
 //    and after a few basic attacks it saves the bar for the skill, used as soon as the bar is full;
@@ -49,6 +50,9 @@ public:
     int attacksBeforeSkillMin = 2;   // basic attacks between two skills, drawn in this range
     int attacksBeforeSkillMax = 4;
     float patienceSeconds = 180;  // after this long it stops breaking off, so matches end
+    // Against the stage alone (no opponent characters) it hunts enemies this near, as a player
+    // clearing a stage goes for them rather than waiting for them to come.
+    float huntRange = 5.5f;
 
     // One decision: where to move (zero to stand) and which button to tap, at most one.
     struct Choice {

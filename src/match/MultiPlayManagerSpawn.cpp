@@ -52,20 +52,22 @@ Routine MultiPlayManager::AppearBoss() {
     if (IsMasterClient()) SpawnBoss();
 }
 
+// Bosses are room objects, like the waves: one owned by the master's own connection would vanish
+// with that master and leave the stage unwinnable.
 void MultiPlayManager::SpawnBoss() {
     if (!IsMasterClient() || bossPrefabs.empty()) return;
     if (spawnOneBoss) {
         const Vector3 at = RandomStagePoint(transform().position());
         SpawnEffect("SummonEffect", at);
         const std::string& boss = bossPrefabs[size_t(engine().random().Range(0, int(bossPrefabs.size())))];
-        InstantiateAt(boss, at, false);
+        InstantiateAt(boss, at, true);
         return;
     }
     const std::vector<std::string> bosses = bossPrefabs;
     for (const std::string& boss : bosses) {
         const Vector3 at = RandomStagePoint(transform().position());
         SpawnEffect("SummonEffect", at);
-        InstantiateAt(boss, at, false);
+        InstantiateAt(boss, at, true);
     }
 }
 

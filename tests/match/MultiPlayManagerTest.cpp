@@ -182,7 +182,8 @@ TEST(MultiPlayManagerSpawn, EachClientSpawnsItsCharacterThenTheVeilLiftsAndTheMa
     for (int i = 0; i < 2; ++i) {
         auto bosses = s.Objects(i, "B0");
         ASSERT_EQ(bosses.size(), 1u) << i;
-        EXPECT_EQ(bosses[0]->owner, s.c.client(0).LocalActor()) << "owned by the master, not the room";
+        // A room object, so the boss outlives a master that leaves.
+        EXPECT_EQ(bosses[0]->owner, 0u) << "owned by the room, not the master's connection";
         EXPECT_TRUE(Stage::InBox(bosses[0]->position));
     }
 }

@@ -15,6 +15,7 @@
 
 #include "app/sim/SimProbe.h"
 #include "content/Content.h"
+#include "enemies/EnemyKills.h"
 #include "lobby/GetDayInfo.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyPilot.h"
@@ -118,7 +119,8 @@ struct SimClient {
     ObjectId probed = 0;   // the own character that carries the damage probe
     float lastHp = -1;
     int hpLost = 0;
-    std::set<uint64_t> boxes, pickups;  // network view ids (or, for local objects, object ids)
+    std::set<uint64_t> boxes, pickups;        // network view ids (or, for local objects, object ids)
+    std::map<uint32_t, std::string> enemies;  // view id -> template name of the enemies seen
 };
 
 struct Simulation::Impl {
@@ -220,6 +222,9 @@ struct Simulation::Impl {
                 c.boxes.insert(id->viewId());
         for (const char* tag : kPickupTags)
             for (GameObject* g : e.FindGameObjectsWithTag(tag)) c.pickups.insert(key(*g));
+        for (GameObject* g : e.FindGameObjectsWithTag("Enemy"))
+            if (auto* id = g->GetComponent<NetworkIdentity>(); id && id->viewId())
+                c.enemies.emplace(id->viewId(), id->templateName());
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.
@@ -547,6 +552,12 @@ const SimResult& Simulation::Finish() {
             if (it != s.ledger.dealtBy.end()) r.damage = it->second;
             auto taken = s.ledger.takenBy.find(me->OwnerActor());
             if (taken != s.ledger.takenBy.end()) r.damageTaken = taken->second;
+            // Each kill is decided on one client (the enemy's owner then): add every client's book.
+            for (SimClient& other : s.clients)
+                if (auto* kills = other.engine->Find<EnemyKills>()) {
+                    auto k = kills->byActor.find(me->OwnerActor());
+                    if (k != kills->byActor.end()) r.kills += k->second;
+                }
         }
         if (auto* pd = e.FindObjectOfType<PlayerData>(true); pd && c.started) {
             r.coins = pd->coin - c.coinsAtStart;
@@ -567,6 +578,9 @@ const SimResult& Simulation::Finish() {
         if (auto* clock = e.Find<sim::PhysicsClockEnd>()) s.result.physicsWallSeconds += clock->seconds;
         s.result.clients.push_back(std::move(r));
     }
+    std::map<uint32_t, std::string> enemies;
+    for (SimClient& c : s.clients) enemies.insert(c.enemies.begin(), c.enemies.end());
+    for (auto& [view, kind] : enemies) s.result.enemies[kind] += 1;
     if (s.options.confirm) {
         if (s.viaLobby) {
             // The pilots tap the screens' confirm controls; the match pays the result into the
@@ -628,12 +642,14 @@ std::string SimResult::ToJson() const {
         x["boxes"] = c.boxes;
         x["pickups"] = c.pickups;
         x["characters"] = c.characters;
+        x["kills"] = c.kills;
         x["alive"] = c.alive;
         x["hp"] = std::round(double(c.hp) * 100) / 100;
         x["state"] = c.state;
         list.push_back(std::move(x));
     }
     j["clients"] = std::move(list);
+    j["enemies"] = enemies;
     if (!error.empty()) j["error"] = error;
     return j.dump();
 }

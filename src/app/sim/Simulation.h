@@ -19,6 +19,7 @@
 //
 // In the stage a bot plays each client's character through the HUD's stick and buttons.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ struct ClientResult {
     int boxes = 0;       // distinct network objects with a Box component this client saw
     int pickups = 0;     // distinct "Star", "AllGround", "DoubleGroundCount", "Meat" objects it saw
     int characters = 0;  // characters in this client's match at the end (every member's, when in step)
+    int kills = 0;       // enemies this client's character struck the lethal hit on
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
@@ -77,7 +79,9 @@ struct SimResult {
     double seconds = 0;  // simulated seconds of the match (from the stage load)
     std::string via;     // "lobby" or "direct": how the match was set up
     std::vector<ClientResult> clients;
-    std::string error;              // set when the match could not be set up
+    std::string error;  // set when the match could not be set up
+    // Enemies spawned in the match by kind (network objects tagged "Enemy", by template name).
+    std::map<std::string, int> enemies;
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 

@@ -11,7 +11,9 @@
 namespace kelvane {
 
 void NetworkTransform::Reflect(TypeBuilder<NetworkTransform>& t) {
-    t.Field("snapDistance", &NetworkTransform::snapDistance).Field("correction", &NetworkTransform::correction);
+    t.Field("snapDistance", &NetworkTransform::snapDistance)
+        .Field("correction", &NetworkTransform::correction)
+        .Field("syncFacing", &NetworkTransform::syncFacing);
 }
 
 void NetworkTransform::Start() { rb_ = GetComponent<Rigidbody2D>(); }
@@ -20,14 +22,22 @@ void NetworkTransform::OnSerialize(NetworkStreamWriter& out) {
     out.Write(transform().position().xy());
     out.Write(rb_ ? rb_->velocity() : Vector2{});
     out.Write(transform().eulerAngles().z);
+    if (syncFacing) out.Write(transform().localScale().x < 0 ? -1.0f : 1.0f);
 }
 
 void NetworkTransform::OnDeserialize(NetworkStreamReader& in) {
     Vector2 p = in.ReadVector2();
     Vector2 v = in.ReadVector2();
     float a = in.ReadFloat();
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(a))
+    const float facing = syncFacing ? in.ReadFloat() : 1.0f;
+    if (!in.ok() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y) ||
+        !std::isfinite(a))
         return;
+    if (syncFacing) {
+        Vector3 s = transform().localScale();
+        const float x = facing < 0 ? -std::abs(s.x) : std::abs(s.x);
+        if (x != s.x) transform().SetLocalScale({x, s.y, s.z});
+    }
     target_ = p;
     velocity_ = v;
     angle_ = a;

@@ -7,6 +7,10 @@
 // pulled back towards where the owner's object must be by now; a copy further off than
 // snapDistance jumps. Put it on objects whose owner moves them (projectiles); objects that
 // stream their own state do not need it.
+//
+// With syncFacing the stream also carries the sign of the horizontal scale (bodies that face
+// left or right by that sign, such as the enemies): the copies take the owner's sign and keep
+// their own magnitude, so a local swell or punch plays on top of the facing.
 #include "platform/core/Math.h"
 #include "platform/network/NetworkBehaviour.h"
 
@@ -20,6 +24,7 @@ class NetworkTransform : public NetworkBehaviour {
 public:
     float snapDistance = 2.0f;  // world units off beyond which a copy jumps
     float correction = 10.0f;   // share of the remaining error closed per second
+    bool syncFacing = false;    // also stream the sign of the horizontal scale
 
     bool Observed() const override { return true; }
     void OnSerialize(NetworkStreamWriter& out) override;

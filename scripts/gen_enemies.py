@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Writes the templates of the sprite-rig enemies (data/templates/<Kind>.json).
+
+Every kind is a network object tagged "Enemy" on the "Enemy" layer, at scale 1 (its original
+scale; facing flips the sign of x): a dynamic body with a solid circle (it walks into tiles and
+hitboxes, which are triggers, and the borders keep it in), its animation controller, a
+NetworkTransform that also streams the facing, and the kind's component. Its first child is the
+body sprite "enemy_<kind>" (what characters aim at); then the kind's parts and hitboxes; last the
+overhead "HPCanvas" with the HP bar and the enemy side's tile count.
+
+Melee hitboxes ("Attack", "JumpAttack") are children tagged "EnemyAttack" that the clips switch
+on; they sit on the side the body faces at a positive scale (-x) and mirror with it.
+
+The numbers are in KINDS below; data/README.md explains them.
+Run from the repository root: python3 scripts/gen_enemies.py
+"""
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATES = os.path.join(ROOT, "data", "templates")
+ORDER = 25  # enemies draw above tiles (0) and characters' feet, below effects (50)
+
+
+def node(name, pos=None, comps=None, children=None, active=None, tag=None, layer=None, scale=None):
+    n = {"name": name}
+    if tag is not None:
+        n["tag"] = tag
+    if layer is not None:
+        n["layer"] = layer
+    if active is not None:
+        n["active"] = active
+    if pos is not None:
+        n["position"] = pos
+    if scale is not None:
+        n["scale"] = scale
+    if comps:
+        n["components"] = comps
+    if children:
+        n["children"] = children
+    return n
+
+
+def sprite(shape, color, size, order=0, material=None):
+    s = {"type": "SpriteRenderer", "sprite": shape, "color": color, "size": size, "sortingOrder": ORDER + order}
+    if material:
+        s["material"] = material
+    return s
+
+
+def hitbox(name, radius, offset, look=None):
+    comps = [{"type": "CircleCollider2D", "isTrigger": True, "radius": radius, "offset": offset},
+             {"type": "EnemyAttack"}]  # strikes for the enemy it hangs under
+    if look:
+        comps.append(look)
+    return node(name, [0, 0, 0], comps, active=False, tag="EnemyAttack", layer="EnemyAttack")
+
+
+def hp_canvas(y, width):
+    bar = lambda name, size, color, extra=None: node(name, [0, 0, 0], [
+        {"type": "RectLayout", "sizeDelta": size},
+        dict({"type": "Image", "sprite": "square", "color": color, "raycastTarget": False}, **(extra or {}))])
+    return node("HPCanvas", [0, y, 0], [
+        {"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 5},
+        {"type": "RectLayout", "sizeDelta": [width, 40]}], scale=[0.02, 0.02, 0.02], children=[
+        bar("HPBack", [width, 14], [0.1, 0.1, 0.1, 0.8]),
+        bar("HP", [width - 4, 10], [0.9, 0.25, 0.2, 1], {"fillAmount": 1.0}),
+        node("Ground", [0, 20, 0], [
+            {"type": "RectLayout", "sizeDelta": [80, 22]},
+            {"type": "Text", "text": "0", "fontSize": 18, "alignment": "MiddleCenter",
+             "color": [0.75, 0.55, 1.0, 1]}]),
+    ])
+
+
+def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0):
+    size = values["size"]
+    children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), values["color"], size)])]
+    children += list(extra_children)
+    children.append(hp_canvas(size[1] / 2 + 0.45, values.get("bar", 90)))
+    fields = {"type": kind, "fullHp": values["hp"], "hp": values["hp"], "power": values["power"],
+              "speed": values["speed"], "attackDistance": values.get("reach", 2.25),
+              "maxDistanceWithPlayer": values.get("chase", 25), "isAlive": True,
+              "renderers": list(renderers), "hpBar": "HPCanvas/HP", "groundText": "HPCanvas/Ground",
+              "CreateObject": values.get("drop", "")}
+    fields.update(values.get("fields", {}))
+    comps = [
+        {"type": "Rigidbody2D", "bodyType": body_type, "mass": values.get("mass", 2), "drag": 0,
+         "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": values["radius"]},
+        {"type": "Animator", "controller": values["controller"]},
+        # The owner moves it; the others follow its streamed motion and facing.
+        {"type": "NetworkTransform", "syncFacing": True},
+        fields,
+    ]
+    return node(kind, tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+
+
+# Kind: hit points, power, speed factor (velocity = 0.02 x speed units/s), reach (squared),
+# body size and collider radius, colour.
+KINDS = {
+    "Goat": dict(hp=30, power=4, speed=90, reach=2.25, size=[1.2, 1.1], radius=0.5,
+                 color=[0.92, 0.9, 0.82, 1], controller="goat", drop="Meat",
+                 fields={"attackDelay": 1.2, "col": "Attack"}),
+    "Turnipy": dict(hp=45, power=6, speed=80, reach=2.25, size=[1.1, 1.3], radius=0.5,
+                    color=[0.85, 0.55, 0.9, 1], controller="turnipy", drop="Star",
+                    fields={"attackDelay": 1.5, "col": "Attack"}),
+    "BlackCock": dict(hp=25, power=0, speed=170, size=[0.9, 1.0], radius=0.4,
+                      color=[0.2, 0.2, 0.25, 1], controller="blackcock", drop="DoubleGroundCount"),
+    "Chest": dict(hp=40, power=0, speed=0, size=[1.4, 1.1], radius=0.6, bar=80,
+                  color=[0.75, 0.5, 0.2, 1], controller="chest", drop="Meat"),
+    "PigAverger": dict(hp=600, power=10, speed=120, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
+                       bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
+                       fields={"attackDelay": 1.2, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
+    "Bull": dict(hp=450, power=12, speed=140, reach=4.0, size=[2.8, 2.2], radius=1.0, bar=150, mass=8,
+                 color=[0.55, 0.3, 0.2, 1], controller="bull", drop="Star",
+                 fields={"attackDelay": 1.5, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
+}
+
+
+def templates():
+    k = KINDS
+    goat = enemy("Goat", k["Goat"], [
+        hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
+        hitbox("JumpAttack", 1.5, [0, 0])])
+    turnipy = enemy("Turnipy", k["Turnipy"], [
+        node("Leaves", [0, 0.75, 0], [sprite("star", [0.3, 0.75, 0.3, 1], [0.8, 0.5], 1)]),
+        hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
+        hitbox("JumpAttack", 1.5, [0, 0])], renderers=("Body", "Leaves"))
+    cock = enemy("BlackCock", k["BlackCock"], [
+        node("Comb", [0, 0.5, 0], [sprite("triangle", [0.9, 0.15, 0.15, 1], [0.4, 0.3], 1)])],
+        renderers=("Body", "Comb"))
+    chest = enemy("Chest", k["Chest"], [
+        node("Lid", [0, 0.3, 0], [sprite("square", [0.9, 0.75, 0.3, 1], [1.4, 0.25], 1)])],
+        renderers=("Body", "Lid"), body_type=1)
+    pig = enemy("PigAverger", k["PigAverger"], [
+        node("Arms", [0, 0, 0], children=[
+            node("ArmL", [-1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")]),
+            node("ArmR", [1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")])]),
+        node("Shadow", [0, -1.1, 0], [sprite("circle", [0, 0, 0, 0.3], [2.2, 0.6], -2)]),
+        hitbox("Attack", 1.1, [-1.3, 0], sprite("spark", [1, 0.9, 0.8, 0.7], [1.8, 1.8], 10)),
+        hitbox("JumpAttack", 2.4, [0, -0.6], sprite("ring", [1, 0.8, 0.6, 0.8], [4.6, 4.6], -1))],
+        renderers=("Body", "Arms/ArmL", "Arms/ArmR"))
+    bull = enemy("Bull", k["Bull"], [
+        node("Horns", [-1.0, 0.7, 0], [sprite("triangle", [0.95, 0.92, 0.8, 1], [0.9, 0.6], 1)]),
+        node("Front", [-1.2, 0, 0]),
+        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))],
+        renderers=("Body", "Horns"))
+    return [goat, turnipy, cock, chest, pig, bull]
+
+
+def write(tree):
+    with open(os.path.join(TEMPLATES, tree["name"] + ".json"), "w", encoding="utf-8") as f:
+        json.dump(tree, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def main():
+    for tree in templates():
+        write(tree)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,196 @@
+// Sprite-rig enemies with several clients: the owner subtracts, every client shows the same HP,
+// the death and the kill happen once, enemy hits on characters, facing on every screen, and the
+// hand-over of room objects (waves and bosses) to the next master.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "enemies/CommonEnemy.h"
+#include "enemies/EnemyKills.h"
+#include "enemies/Goat.h"
+#include "enemies/PigAverger.h"
+#include "match/PlayerTestFixture.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Rigidbody2D.h"
+#include "support/TestPaths.h"
+
+using namespace kelvane;
+using kelvane::testing::PlayerCluster;
+using nlohmann::json;
+
+namespace {
+
+struct EnemyCluster : PlayerCluster {
+    std::vector<uint32_t> heroes;
+
+    explicit EnemyCluster(int clients) : PlayerCluster(clients) {
+        for (int i = 0; i < clients; ++i) {
+            Engine& e = engine(i);
+            for (const char* kind : {"Goat", "PigAverger", "Bull", "Chest"}) {
+                std::ifstream in(std::string(kelvane::testing::DataDir()) + "/templates/" + kind + ".json");
+                e.templates().Add(kind, json::parse(in));
+            }
+            kelvane::testing::AddHitTemplates(e);
+        }
+    }
+
+    // Every client joins, client 0 (the master) first; each spawns a Knight far apart.
+    void Start() {
+        ASSERT_TRUE(Join());
+        for (int i = 0; i < cluster.size(); ++i) {
+            SetProperties(i, 1, "p" + std::to_string(i));
+            heroes.push_back(Spawn(i, 0, {-6.0f + 12.0f * float(i), -3, 0}));
+        }
+        ASSERT_TRUE(AllSpawned(heroes));
+        cluster.StepSeconds(0.5);
+    }
+
+    uint32_t Create(int i, const std::string& name, Vector3 at, bool room = true) {
+        GameObject* g = nullptr;
+        engine(i).Run([&] { g = cluster.net(i).Instantiate(name, at, {}, room); });
+        const uint32_t view = g ? g->GetComponent<NetworkIdentity>()->viewId() : 0;
+        EXPECT_TRUE(cluster.StepUntil([&] {
+            for (int k = 0; k < cluster.size(); ++k)
+                if (!cluster.net(k).FindByViewId(view)) return false;
+            return true;
+        }));
+        return view;
+    }
+    template <class T>
+    T* Enemy(int i, uint32_t view) {
+        GameObject* g = cluster.net(i).FindByViewId(view);
+        return g ? g->GetComponent<T>() : nullptr;
+    }
+    // Client i's character strikes with a network "Slash" (power 10) laid at a point.
+    void Strike(int i, Vector3 at) {
+        GameObject* hit = nullptr;
+        engine(i).Run([&] { hit = cluster.net(i).Instantiate("Slash", at, {}); });
+        const uint32_t view = hit->GetComponent<NetworkIdentity>()->viewId();
+        cluster.StepSeconds(0.3);
+        engine(i).Run([&] {
+            if (GameObject* g = cluster.net(i).FindByViewId(view)) cluster.net(i).Destroy(g);
+        });
+        cluster.StepSeconds(0.2);
+    }
+    // Holds an enemy in place on its owner so that only the test moves it.
+    void Freeze(int owner, uint32_t view) {
+        engine(owner).Run([&] {
+            auto* e = Enemy<CommonEnemy>(owner, view);
+            e->speed = 0;
+            e->attackDistance = 0;
+        });
+    }
+};
+
+TEST(EnemyTest, TheOwnerSubtractsEachHitOnceAndEveryClientShowsTheSameHpThenOneDeathAndOneKill) {
+    EnemyCluster c(2);
+    c.Start();
+    const Vector3 at{0, 2, 0};
+    const uint32_t goat = c.Create(0, "Goat", at);
+    c.Freeze(0, goat);
+    c.cluster.StepSeconds(0.2);
+    const float full = c.Enemy<Goat>(0, goat)->fullHp;
+    Player* striker = c.Copy(1, c.heroes[1]);
+    const int perHit = 10 + striker->groundAmount + striker->level;
+
+    c.Strike(1, c.Enemy<Goat>(0, goat)->transform().position());
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(c.Enemy<Goat>(i, goat)->hp, full - float(perHit)) << "client " << i;
+    EXPECT_NEAR(c.Enemy<Goat>(1, goat)->hpBar->fillAmount, (full - float(perHit)) / full, 1e-5);
+
+    while (c.Enemy<Goat>(0, goat) && c.Enemy<Goat>(0, goat)->isAlive)
+        c.Strike(1, c.Enemy<Goat>(0, goat)->transform().position());
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return !c.Enemy<Goat>(0, goat) && !c.Enemy<Goat>(1, goat); }, 5));
+
+    // The kill counts once into the owner's profile, once in every client's kill-target counter,
+    // and is booked to the striker.
+    EXPECT_EQ(c.profiles[0]->killEnemyCount, 1);
+    EXPECT_EQ(c.profiles[1]->killEnemyCount, 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c.managers[size_t(i)]->enemyDieCount, 1) << "client " << i;
+    auto* kills = c.engine(0).Find<EnemyKills>();
+    ASSERT_NE(kills, nullptr);
+    EXPECT_EQ(kills->byActor[c.client(1).LocalActor()], 1);
+    EXPECT_EQ(c.engine(1).Find<EnemyKills>(), nullptr);
+}
+
+TEST(EnemyTest, AnEnemySwingCostsItsPowerPlusTheEnemyTilesOnEveryClient) {
+    EnemyCluster c(2);
+    c.Start();
+    Player* victim = c.Copy(1, c.heroes[1]);
+    const Vector3 at = victim->transform().position() + Vector3{0.3f, 0, 0};
+    const uint32_t goat = c.Create(0, "Goat", at);
+    c.Freeze(0, goat);
+    c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 2; ++i)
+        c.engine(i).Run([&] {
+            auto* g = c.Enemy<Goat>(i, goat);
+            g->power = 4;
+            g->myGroundCount = 5;
+        });
+    const float before = victim->hp;
+    std::vector<float> seen;
+    for (int i = 0; i < 2; ++i) seen.push_back(c.Copy(i, c.heroes[1])->hp);
+    for (int i = 0; i < 2; ++i)
+        c.engine(i).Run([&] {
+            GameObject& g = c.Enemy<Goat>(i, goat)->gameObject();
+            g.transform().SetPosition(c.Copy(i, c.heroes[1])->transform().position() + Vector3{0.3f, 0, 0});
+            g.transform().Find("Attack")->gameObject().SetActive(true);
+        });
+    c.cluster.StepFrames(3);
+    // Every copy that saw the swing took 4 + 5 off; the owner's value is the character's health.
+    EXPECT_FLOAT_EQ(victim->hp, before - 9);
+    EXPECT_FLOAT_EQ(c.Copy(0, c.heroes[1])->hp, seen[0] - 9);
+}
+
+TEST(EnemyTest, FacingReachesTheOtherClientsWithThePosition) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t goat = c.Create(0, "Goat", {0, 1, 0});
+    c.Freeze(0, goat);
+    c.cluster.StepSeconds(0.3);
+    c.engine(0).Run([&] { c.Enemy<Goat>(0, goat)->FaceTowards({5, 1, 0}); });
+    c.cluster.StepSeconds(0.3);
+    EXPECT_LT(c.Enemy<Goat>(0, goat)->transform().localScale().x, 0);
+    EXPECT_LT(c.Enemy<Goat>(1, goat)->transform().localScale().x, 0);
+    c.engine(0).Run([&] { c.Enemy<Goat>(0, goat)->FaceTowards({-5, 1, 0}); });
+    c.cluster.StepSeconds(0.3);
+    EXPECT_GT(c.Enemy<Goat>(1, goat)->transform().localScale().x, 0);
+}
+
+TEST(EnemyTest, WhenTheMasterLeavesWaveEnemiesAndTheBossPassToTheNextMasterAndGoOnActing) {
+    EnemyCluster c(3);
+    c.Start();
+    const uint32_t goat = c.Create(0, "Goat", {0, 2, 0});
+    c.engine(0).Run([&] {
+        c.managers[0]->bossPrefabs = {"PigAverger"};
+        c.managers[0]->SpawnBoss();
+    });
+    c.cluster.StepSeconds(0.5);
+    uint32_t pig = 0;
+    for (uint32_t v : c.client(1).ObjectIds())
+        if (c.client(1).FindObject(v)->templateName == "PigAverger") pig = v;
+    ASSERT_NE(pig, 0u);
+    // Two characters: the pig is 250 tougher than its template.
+    EXPECT_FLOAT_EQ(c.Enemy<PigAverger>(1, pig)->fullHp, c.Enemy<PigAverger>(0, pig)->fullHp);
+
+    c.engine(0).Run([&] { c.client(0).LeaveRoom(); });
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return c.client(1).IsMasterClient(); }, 5));
+    c.cluster.StepSeconds(0.5);
+    for (int i = 1; i < 3; ++i) {
+        int goats = 0;
+        for (uint32_t v : c.client(i).ObjectIds()) goats += c.client(i).FindObject(v)->templateName == "Goat";
+        EXPECT_EQ(goats, 1) << "client " << i;
+        ASSERT_NE(c.Enemy<PigAverger>(i, pig), nullptr) << "client " << i;
+    }
+    EXPECT_TRUE(c.Enemy<Goat>(1, goat)->IsMine());
+    EXPECT_TRUE(c.Enemy<PigAverger>(1, pig)->IsMine());
+
+    // The goat goes on hunting on the new master: a ground event gives it a target and it walks.
+    const Vector3 from = c.Enemy<Goat>(1, goat)->transform().position();
+    c.engine(1).Run([&] { c.managers[1]->RefreshGroundCount(); });
+    c.cluster.StepSeconds(1.0);
+    EXPECT_NE(c.Enemy<Goat>(1, goat)->targetPlayer, nullptr);
+    EXPECT_GT((c.Enemy<Goat>(1, goat)->transform().position() - from).magnitude(), 0.5f);
+    EXPECT_GT((c.Enemy<Goat>(2, goat)->transform().position() - from).magnitude(), 0.3f);
+}
+
+}  // namespace
