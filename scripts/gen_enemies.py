@@ -98,22 +98,22 @@ def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0):
 # Kind: hit points, power, speed factor (velocity = 0.02 x speed units/s), reach (squared),
 # body size and collider radius, colour.
 KINDS = {
-    "Goat": dict(hp=30, power=4, speed=90, reach=2.25, size=[1.2, 1.1], radius=0.5,
+    "Goat": dict(hp=14, power=3, speed=90, reach=2.25, size=[1.2, 1.1], radius=0.5,
                  color=[0.92, 0.9, 0.82, 1], controller="goat", drop="Meat",
-                 fields={"attackDelay": 1.2, "col": "Attack"}),
-    "Turnipy": dict(hp=45, power=6, speed=80, reach=2.25, size=[1.1, 1.3], radius=0.5,
+                 fields={"attackDelay": 1.8, "col": "Attack"}),
+    "Turnipy": dict(hp=20, power=3, speed=80, reach=2.25, size=[1.1, 1.3], radius=0.5,
                     color=[0.85, 0.55, 0.9, 1], controller="turnipy", drop="Star",
-                    fields={"attackDelay": 1.5, "col": "Attack"}),
-    "BlackCock": dict(hp=25, power=0, speed=170, size=[0.9, 1.0], radius=0.4,
+                    fields={"attackDelay": 2.0, "col": "Attack"}),
+    "BlackCock": dict(hp=12, power=0, speed=170, size=[0.9, 1.0], radius=0.4,
                       color=[0.2, 0.2, 0.25, 1], controller="blackcock", drop="DoubleGroundCount"),
     "Chest": dict(hp=40, power=0, speed=0, size=[1.4, 1.1], radius=0.6, bar=80,
                   color=[0.75, 0.5, 0.2, 1], controller="chest", drop="Meat"),
-    "PigAverger": dict(hp=600, power=10, speed=120, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
+    "PigAverger": dict(hp=350, power=5, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
-                       fields={"attackDelay": 1.2, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
-    "Bull": dict(hp=450, power=12, speed=140, reach=4.0, size=[2.8, 2.2], radius=1.0, bar=150, mass=8,
+                       fields={"attackDelay": 2.5, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
+    "Bull": dict(hp=350, power=8, speed=120, reach=4.0, size=[2.8, 2.2], radius=1.0, bar=150, mass=8,
                  color=[0.55, 0.3, 0.2, 1], controller="bull", drop="Star",
-                 fields={"attackDelay": 1.5, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
+                 fields={"attackDelay": 2.0, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
 }
 
 

@@ -8,6 +8,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
+#include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
@@ -73,19 +74,24 @@ Vector2 BotController::Decide(Player& me, bool& wantsAttack) {
 GameObject* BotController::NearestThreat(Player& me, float range) const {
     const Vector3 pos = me.transform().position();
     GameObject* target = nullptr;
-    float best = range * range;
-    auto consider = [&](GameObject& g) {
+    const float limit = range * range;
+    float best = 0;
+    auto consider = [&](GameObject& g, float weight) {
         Vector3 p = g.transform().position();
         if (!InView(pos, p)) return;
         float d = (p - pos).sqrMagnitude();
-        if (d < best) {
+        if (d >= limit) return;
+        d *= weight;
+        if (!target || d < best) {
             best = d;
             target = &g;
         }
     };
     for (Player* p : me.Opponents())
-        if (p->isAlive) consider(p->gameObject());
-    for (GameObject* e : engine().FindGameObjectsWithTag("Enemy")) consider(*e);
+        if (p->isAlive) consider(p->gameObject(), 1);
+    // The small ones first: a big body (a boss) is taken on when nothing smaller is near, as a
+    // player clears the adds that would otherwise swarm it during the long fight.
+    for (GameObject* e : engine().FindGameObjectsWithTag("Enemy")) consider(*e, LooksBig(*e) ? 4.0f : 1.0f);
     return target;
 }
 
@@ -107,6 +113,28 @@ Vector2 BotController::TowardsTile(Player& me) {
         }
     }
     return tile ? (tile->transform().position() - pos).xy().normalized() : Vector2{};
+}
+
+// Whether an enemy's body, as drawn, is boss-sized (several times a character).
+bool BotController::LooksBig(GameObject& enemy) {
+    const auto& kids = enemy.transform().children();
+    auto* body = kids.empty() ? nullptr : kids.front()->gameObject().GetComponent<SpriteRenderer>();
+    if (!body) return false;
+    const Vector3 s = enemy.transform().lossyScale();
+    return std::abs(body->size.x * s.x * body->size.y * s.y) > 3.0f;
+}
+
+// Whether the tiles in view show more of the enemy side's colour than of its own side's.
+bool BotController::EnemyHoldsMore(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    int mine = 0, theirs = 0;
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        auto* gr = g->GetComponent<Ground>();
+        if (!gr || !InView(pos, g->transform().position())) continue;
+        mine += gr->team == me.team;
+        theirs += gr->team == -1;
+    }
+    return theirs > mine;
 }
 
 // Across the line to the target, changing side now and then.
@@ -197,7 +225,14 @@ BotController::Choice BotController::Choose(Player& me) {
         Spent(me, c);
         return c;
     }
+    // Alone against the stage, the enemies' tiles make every enemy hit harder and its own make
+    // every hit of its own harder: while the screen shows the enemies holding more, it claims
+    // rather than walks up to an enemy that is not yet upon it.
+    const bool reclaim = threat && me.Opponents().empty() && EnemyHoldsMore(me) &&
+                         (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() >
+                             attackRange * attackRange * 2.25f;
     if (retreating_) Retreat(me, threat, ready, c);
+    else if (reclaim && TowardsTile(me) != Vector2{}) c.move = TowardsTile(me);
     else if (threat && (health >= engageAbove || Weaker(*threat, me))) Fight(me, *threat, ready, c);
     else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
                            attackRange * attackRange)

@@ -89,6 +89,8 @@ private:
     Player* NearestMate(Player& me) const;
     bool AnyOpponentAlive(Player& me) const;
     bool Outnumbered(Player& me) const;
+    bool EnemyHoldsMore(Player& me) const;
+    static bool LooksBig(GameObject& enemy);
 
     StickFinger finger_;
     bool retreating_ = false;

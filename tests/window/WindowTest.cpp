@@ -287,8 +287,10 @@ TEST_F(WindowTest, AutoplayPlaysAMatchToTheEnd) {
 // over, both matches are done and the window is back in the lobby).
 TEST_F(WindowTest, AutoplayPlaysAloneFirstAndThenWithAnotherClient) {
     WindowRun run("plan");
-    int code = run.Run({"--autoplay", "--matches", "2", "--fixed-step", "--no-vsync", "--max-seconds", "68", "--report",
-                        "report.json"},
+    // The solo stage is a real fight now (its kill target takes over a minute of waves): time for it
+    // and the start of the second match.
+    int code = run.Run({"--autoplay", "--matches", "2", "--fixed-step", "--no-vsync", "--max-seconds", "105",
+                        "--report", "report.json"},
                        400);
     nlohmann::json report = LoadJson(run.dir() / "report.json");
     ASSERT_TRUE(report.is_object()) << run.output().substr(0, 4000);
