@@ -10,6 +10,7 @@
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
+#include "monsters/SpawnBat.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -256,20 +257,10 @@ void CommonEnemy::OwnerHit(kelvane::Attack& attack, bool withLevel, const char* 
 }
 
 void CommonEnemy::BatHit(Collider2D& bat, const char* hpCall) {
-    // The bat's power travels as the touching object's "power" field of its summoner component;
-    // read it by registered field so this layer needs no include of the bat.
+    SpawnBat* maker = SpawnBat::OfHitbox(bat.gameObject());
+    if (!maker) return;
     MultiPlayManager* m = MultiPlayManager::instance();
-    int batPower = 0;
-    for (const Transform* t = &bat.gameObject().transform(); t; t = t->parent())
-        for (const auto& b : t->gameObject().components()) {
-            const TypeInfo* info = TypeRegistry::Default().Find(std::type_index(typeid(*b)));
-            if (!info || info->name != "SpawnBat") continue;
-            nlohmann::ordered_json j;
-            for (const FieldInfo& f : info->fields)
-                if (f.name == "power") f.save(*b, j);
-            if (j.contains("power") && j["power"].is_number()) batPower = j["power"].get<int>();
-        }
-    hp -= float(batPower + (m ? m->teamEnemy : 0));
+    hp -= float(maker->power + (m ? m->teamEnemy : 0));
     CallRpc(hpCall, CallTarget::All, {hp});
 }
 
