@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/window/ArtLibrary.h"
 #include "app/window/Autoplay.h"
 #include "app/window/EmbeddedServices.h"
 #include "app/window/InputMapper.h"
@@ -248,8 +249,9 @@ int RunGameWindow(const WindowOptions& opt) {
         ShapeLibrary shapes;
         TextCache text(renderer, kFontPath);
         if (!text.ok()) std::fprintf(stderr, "kelvane: no font (%s): texts are not drawn\n", text.error().c_str());
-        UiRenderer ui(painter, shapes, text);
-        Renderer world(painter, shapes, text, ui);
+        ArtLibrary art(renderer, engine.dataDir() + "/art");
+        UiRenderer ui(painter, shapes, text, &art);
+        Renderer world(painter, shapes, text, ui, &art);
         InputMapper input;
 
         const bool autoplay = opt.autoplay || opt.benchFrames > 0;
@@ -387,6 +389,8 @@ int RunGameWindow(const WindowOptions& opt) {
                 j["scene"] = engine.scenes().activeName();
                 j["audio"] = audioMode;
                 j["sprites"] = world.stats().sprites;
+                j["pictures"] = world.stats().pictures;
+                j["effectCoverage"] = world.stats().effectCoverage;
                 j["shadows"] = world.stats().shadows;
                 j["worldCanvases"] = world.stats().worldCanvases;
                 j["uiElements"] = ui.elementsDrawn();

@@ -179,6 +179,20 @@ void Painter::Texture(SDL_Texture* tex, const SDL_FRect& dst, Rgba mod, const SD
     SDL_RenderCopyF(renderer_, tex, src, &dst);
 }
 
+void Painter::TextureQuad(SDL_Texture* tex, const Affine& a, Rgba mod) {
+    if (!tex || mod.a <= 0.002f) return;
+    Flush();
+    const SDL_Color c = ToSdl(mod);
+    // Unit space is y up; the texture's first row is its top.
+    const P2 corners[4] = {a.Map({-0.5f, 0.5f}), a.Map({0.5f, 0.5f}), a.Map({0.5f, -0.5f}), a.Map({-0.5f, -0.5f})};
+    const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {{corners[i].x, corners[i].y}, c, uv[i]};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, tex, v, 4, indices, 6);
+    drawnVertices_ += 4;
+}
+
 void Painter::Flush() {
     if (!indices_.empty())
         SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), int(vertices_.size()), indices_.data(),

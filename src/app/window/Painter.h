@@ -51,6 +51,9 @@ public:
 
     // Draws a texture at a destination rectangle, after the geometry queued so far.
     void Texture(SDL_Texture* tex, const SDL_FRect& dst, Rgba mod, const SDL_Rect* src = nullptr);
+    // Draws a whole texture onto the unit square of an affine map (rotation, flips and
+    // non-uniform scale included), tinted by mod, after the geometry queued so far.
+    void TextureQuad(SDL_Texture* tex, const Affine& unitToPixels, Rgba mod);
     void Flush();
 
     size_t vertexCount() const { return drawnVertices_; }

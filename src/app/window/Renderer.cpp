@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/ArtLibrary.h"
 #include "app/window/TextCache.h"
 #include "app/window/UiRenderer.h"
 #include "platform/core/Engine.h"
@@ -19,6 +20,8 @@ namespace kelvane::window {
 namespace {
 constexpr float kRefWidth = 1280, kRefHeight = 800;
 constexpr int kOverlayOrder = 1 << 20;  // lines and trails: over the sprites of their group
+constexpr int kCell = 8;                // reference pixels per effect-coverage cell
+constexpr int kCellsX = int(kRefWidth) / kCell, kCellsY = int(kRefHeight) / kCell;
 
 Rgba ToRgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 }  // namespace
@@ -34,8 +37,8 @@ Viewport Viewport::Fit(int w, int h) {
     return v;
 }
 
-Renderer::Renderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, UiRenderer& ui)
-    : painter_(painter), shapes_(shapes), text_(text), ui_(ui) {}
+Renderer::Renderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, UiRenderer& ui, ArtLibrary* art)
+    : painter_(painter), shapes_(shapes), text_(text), ui_(ui), art_(art) {}
 
 P2 Renderer::WorldToWindow(Vector2 w) const {
     const float viewWidth = viewHeight_ * (kRefWidth / kRefHeight);
@@ -167,31 +170,7 @@ void Renderer::DrawItem(const Item& item, Engine& engine, float time) {
             ++stats_.shadows;
             return;
         }
-        case Item::Sprite: {
-            auto* sr = static_cast<const SpriteRenderer*>(item.component);
-            Rgba color = ToRgba(sr->DrawColor());
-            if (color.a <= 0.002f) return;
-            const Pose& p = item.pose;
-            float fx = sr->flipX ? -1.0f : 1.0f, fy = sr->flipY ? -1.0f : 1.0f;
-            Vector2 ax = Mathf::Rotate({sr->size.x * p.scale.x * fx, 0}, p.rotation);
-            Vector2 ay = Mathf::Rotate({0, sr->size.y * p.scale.y * fy}, p.rotation);
-            Affine a;
-            a.origin = WorldToWindow(p.position);
-            a.ax = {ax.x * ppu_, -ax.y * ppu_};
-            a.ay = {ay.x * ppu_, -ay.y * ppu_};
-            float ex = (std::fabs(a.ax.x) + std::fabs(a.ay.x)) / 2, ey = (std::fabs(a.ax.y) + std::fabs(a.ay.y)) / 2;
-            if (a.origin.x + ex < 0 || a.origin.x - ex > float(view_.windowWidth) || a.origin.y + ey < 0 ||
-                a.origin.y - ey > float(view_.windowHeight)) {
-                ++stats_.culled;
-                return;
-            }
-            ShapeStyle style;
-            style.time = time;
-            style.outlineWidth = std::clamp(ppu_ * 0.022f, 1.0f, 2.2f);
-            shapes_.Draw(painter_, shapes_.Find(sr->sprite), a, color, style);
-            ++stats_.sprites;
-            return;
-        }
+        case Item::Sprite: DrawSprite(item, time); return;
         case Item::Line: {
             auto* line = static_cast<const kelvane::Line*>(item.component);
             std::vector<Vector3> world = line->WorldPoints();
@@ -219,6 +198,67 @@ void Renderer::DrawItem(const Item& item, Engine& engine, float time) {
             return;
         }
     }
+}
+
+void Renderer::DrawSprite(const Item& item, float time) {
+    auto* sr = static_cast<const SpriteRenderer*>(item.component);
+    Rgba color = ToRgba(sr->DrawColor());
+    if (color.a <= 0.002f) return;
+    const Pose& p = item.pose;
+    float fx = sr->flipX ? -1.0f : 1.0f, fy = sr->flipY ? -1.0f : 1.0f;
+    Vector2 ax = Mathf::Rotate({sr->size.x * p.scale.x * fx, 0}, p.rotation);
+    Vector2 ay = Mathf::Rotate({0, sr->size.y * p.scale.y * fy}, p.rotation);
+    Affine a;
+    a.origin = WorldToWindow(p.position);
+    a.ax = {ax.x * ppu_, -ax.y * ppu_};
+    a.ay = {ay.x * ppu_, -ay.y * ppu_};
+    float ex = (std::fabs(a.ax.x) + std::fabs(a.ay.x)) / 2, ey = (std::fabs(a.ax.y) + std::fabs(a.ay.y)) / 2;
+    if (a.origin.x + ex < 0 || a.origin.x - ex > float(view_.windowWidth) || a.origin.y + ey < 0 ||
+        a.origin.y - ey > float(view_.windowHeight)) {
+        ++stats_.culled;
+        return;
+    }
+    ++stats_.sprites;
+    if (sr->sortingOrder >= kEffectOrder) MarkEffect(a, color.a);
+    const float w = std::hypot(a.ax.x, a.ax.y), h = std::hypot(a.ay.x, a.ay.y);
+    if (SDL_Texture* tex = art_ ? art_->Find(sr->sprite, w, h) : nullptr) {
+        painter_.TextureQuad(tex, a, color);
+        ++stats_.pictures;
+        return;
+    }
+    ShapeStyle style;
+    style.time = time;
+    style.outlineWidth = std::clamp(ppu_ * 0.022f, 1.0f, 2.2f);
+    shapes_.Draw(painter_, shapes_.Find(sr->sprite), a, color, style);
+}
+
+// Adds an effect's opacity to the cells its ellipse covers (cell centres in reference pixels).
+void Renderer::MarkEffect(const Affine& a, float alpha) {
+    ++stats_.effects;
+    if (effectCells_.empty()) return;
+    const float det = a.ax.x * a.ay.y - a.ay.x * a.ax.y;
+    if (std::fabs(det) < 1e-6f) return;
+    const float ex = (std::fabs(a.ax.x) + std::fabs(a.ay.x)) / 2, ey = (std::fabs(a.ax.y) + std::fabs(a.ay.y)) / 2;
+    const float s = view_.scale * kCell;
+    const int x0 = std::max(0, int((a.origin.x - ex - view_.x) / s)),
+              x1 = std::min(kCellsX - 1, int((a.origin.x + ex - view_.x) / s));
+    const int y0 = std::max(0, int((a.origin.y - ey - view_.y) / s)),
+              y1 = std::min(kCellsY - 1, int((a.origin.y + ey - view_.y) / s));
+    for (int cy = y0; cy <= y1; ++cy)
+        for (int cx = x0; cx <= x1; ++cx) {
+            // The cell centre in the sprite's unit space: inside the ellipse when |u| <= 0.5.
+            const float px = view_.x + (float(cx) + 0.5f) * s - a.origin.x,
+                        py = view_.y + (float(cy) + 0.5f) * s - a.origin.y;
+            const float u = (px * a.ay.y - py * a.ay.x) / det, v = (py * a.ax.x - px * a.ax.y) / det;
+            if (u * u + v * v <= 0.25f) effectCells_[size_t(cy * kCellsX + cx)] += alpha;
+        }
+}
+
+float Renderer::EffectCoverage() const {
+    if (effectCells_.empty()) return 0;
+    size_t covered = 0;
+    for (float v : effectCells_) covered += v >= kEffectCoverAlpha ? 1 : 0;
+    return float(covered) / float(effectCells_.size());
 }
 
 void Renderer::DrawWorldCanvases(Engine& engine, const Viewport& view) {
@@ -261,6 +301,7 @@ void Renderer::DrawWorld(Engine& engine, const Viewport& view, float time) {
         return;
     }
     items_.clear();
+    effectCells_.assign(size_t(kCellsX * kCellsY), 0.0f);
     sequence_ = 0;
     Pose root;
     for (GameObject* g : engine.roots()) Collect(*g, root, 0, 0, items_);
@@ -272,6 +313,7 @@ void Renderer::DrawWorld(Engine& engine, const Viewport& view, float time) {
         return a.seq < b.seq;
     });
     for (const Item& item : items_) DrawItem(item, engine, time);
+    stats_.effectCoverage = EffectCoverage();
     DrawWorldCanvases(engine, view);
 
     // A soft vignette keeps the eye on the middle of the stage.

@@ -1,7 +1,8 @@
 #pragma once
 // Draws one engine's world into the window: the main camera's view (its transform's position,
-// so camera shake moves it) over a gently tiled ground, every enabled SpriteRenderer as a vector
-// shape (material colour x sprite colour, flips, scale, rotation, sorting groups and orders),
+// so camera shake moves it) over a gently tiled ground, every enabled SpriteRenderer as its
+// picture from the art library, or as a vector shape when it has none (material colour x sprite
+// colour, flips, scale, rotation, sorting groups and orders),
 // soft shadows under moving bodies, lines and fading trails, then the world-space canvases
 // (overhead bars and names). The screen-space UI is drawn by UiRenderer over it.
 //
@@ -26,6 +27,7 @@ class Camera;
 
 namespace kelvane::window {
 
+class ArtLibrary;
 class TextCache;
 class UiRenderer;
 
@@ -42,14 +44,23 @@ struct Viewport {
 
 struct WorldStats {
     int sprites = 0;
+    int pictures = 0;  // sprites drawn from the art library
     int culled = 0;
     int shadows = 0;
     int worldCanvases = 0;
+    int effects = 0;
+    // Share of the reference screen that effects cover (cells of 8 x 8 reference pixels under at
+    // least kEffectCoverAlpha of effect opacity, each effect counted as the ellipse of its rectangle).
+    float effectCoverage = 0;
 };
+
+// Sprites at or above this draw order are effects (smoke, rings, sparks, hit objects).
+constexpr int kEffectOrder = 40;
+constexpr float kEffectCoverAlpha = 0.3f;
 
 class Renderer {
 public:
-    Renderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, UiRenderer& ui);
+    Renderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, UiRenderer& ui, ArtLibrary* art = nullptr);
 
     // Clears the window and draws the world of the engine's main camera; without a camera only
     // the background is drawn.
@@ -79,12 +90,16 @@ private:
     void DrawBackground(const Camera* camera, const Viewport& view);
     void DrawItem(const Item& item, Engine& engine, float time);
     void DrawWorldCanvases(Engine& engine, const Viewport& view);
+    void DrawSprite(const Item& item, float time);
+    void MarkEffect(const Affine& a, float alpha);
+    float EffectCoverage() const;
     P2 WorldToWindow(Vector2 w) const;
 
     Painter& painter_;
     const ShapeLibrary& shapes_;
     TextCache& text_;
     UiRenderer& ui_;
+    ArtLibrary* art_;
     Viewport view_;
     Vector2 cameraPos_;
     float viewHeight_ = 10;  // world units
@@ -92,6 +107,7 @@ private:
     int sequence_ = 0;
     WorldStats stats_;
     std::vector<Item> items_;
+    std::vector<float> effectCells_;  // opacity of effects per cell of the reference screen
 };
 
 }  // namespace kelvane::window

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/window/ArtLibrary.h"
 #include "app/window/Renderer.h"
 #include "app/window/TextCache.h"
 #include "platform/core/Engine.h"
@@ -20,6 +21,8 @@
 namespace kelvane::window {
 
 namespace {
+
+const std::string kSquare = "square";
 
 Rgba ToRgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -56,148 +59,173 @@ Rgba Disabled(Rgba c) {
 
 }  // namespace
 
-UiRenderer::UiRenderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text)
-    : painter_(painter), shapes_(shapes), text_(text) {}
+UiRenderer::UiRenderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, ArtLibrary* art)
+    : painter_(painter), shapes_(shapes), text_(text), art_(art) {}
 
 void UiRenderer::DrawElement(Engine& engine, const UiElement& e, const Affine& units, P2 offset, bool world) {
     GameObject& g = *e.object;
-    const float pxPerUnit = Len(units.ay);
+    Look look{e, units, offset, world, Len(units.ay)};
     Button* button = g.GetComponent<Button>();
-    bool enabledLook = e.interactable;
-    if (button && button->enabled() && !button->interactable) enabledLook = false;
-    bool pressed = button && button->enabled() && button->pressed();
+    look.button = button != nullptr;
+    look.enabled = e.interactable && !(button && button->enabled() && !button->interactable);
+    look.pressed = button && button->enabled() && button->pressed();
 
     for (auto& comp : g.components()) {
         Behaviour* b = comp.get();
         if (!b->enabled()) continue;
-        if (auto* image = dynamic_cast<Image*>(b)) {
-            Rgba c = ToRgba(image->color);
-            c.a *= e.alpha;
-            if (button && !enabledLook) c = Disabled(c);
-            Affine a = RectAffine(units, e.rect, offset);
-            if (pressed) {
-                c = c.Scaled(0.8f);
-                a = a.Scaled(0.95f, 0.95f);
-            }
-            ShapeStyle style;
-            style.time = time_;
-            style.outlineWidth = 0;
-            style.allowShine = false;
-            style.maxCornerPixels = std::max(2.0f, 12.0f * pxPerUnit);
-            ShapeFill fill;
-            fill.method = int(image->fillMethod);
-            fill.amount = std::clamp(image->fillAmount, 0.0f, 1.0f);
-            fill.origin = image->fillOrigin;
-            fill.clockwise = image->fillClockwise;
-            shapes_.Draw(painter_, shapes_.Find(image->sprite.empty() ? "square" : image->sprite), a, c, style, fill);
-            if (!world && fill.active()) filled_.push_back({g.name(), fill.amount, WindowRect(units, e.rect, offset)});
-        } else if (auto* text = dynamic_cast<Text*>(b)) {
-            if (text->text.empty()) continue;
-            Color base = text->color;
-            base.a *= e.alpha;
-            std::vector<TextSpan> spans;
-            if (text->richText) {
-                for (const RichSpan& s : ParseRichText(text->text, base, text->bold))
-                    spans.push_back({s.text, ToRgba(s.color), s.bold, s.italic,
-                                     s.size > 0 && text->fontSize > 0 ? float(s.size) / float(text->fontSize) : 1.0f});
-            } else {
-                spans.push_back({text->text, ToRgba(base), text->bold, false, 1});
-            }
-            if (button && !enabledLook)
-                for (auto& s : spans) s.color = Disabled(s.color);
-            int px = int(std::lround(float(text->fontSize) * pxPerUnit * ElementScale(g, e.canvas)));
-            if (world) px = std::max(px, 12);
-            if (px < 4) continue;
-            TextLayoutOptions o;
-            o.alignment = int(text->alignment);
-            o.shadow = world || px >= 26;
-            text_.Draw(painter_, spans, WindowRect(units, e.rect, offset), px, o);
-        } else if (auto* field = dynamic_cast<InputField*>(b)) {
-            SDL_FRect r = WindowRect(units, e.rect, offset);
-            if (!g.GetComponent<Image>()) {
-                painter_.FillRoundRect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, 8 * pxPerUnit,
-                                       {0.3f, 0.34f, 0.42f, e.alpha});
-                painter_.FillRoundRect(r.x, r.y, r.w, r.h, 7 * pxPerUnit, {0.97f, 0.97f, 0.99f, e.alpha});
-            }
-            if (field->isFocused())
-                painter_.FillRoundRect(r.x - 2, r.y - 2, r.w + 4, 2, 1, {0.35f, 0.6f, 1.0f, e.alpha});
-            int px = std::max(8, int(r.h * 0.5f));
-            float pad = 10 * pxPerUnit;
-            SDL_FRect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
-            std::string shown = field->DisplayText();
-            float caretX = inner.x;
-            if (!field->textComponent) {
-                TextLayoutOptions o;
-                o.alignment = 3;
-                o.wrap = false;
-                if (!shown.empty()) {
-                    text_.Draw(painter_, {{shown, {0.1f, 0.1f, 0.14f, e.alpha}}}, inner, px, o);
-                    caretX += float(text_.Measure(shown, px).x);
-                } else if (!field->placeholder.empty() && !field->isFocused()) {
-                    text_.Draw(painter_, {{field->placeholder, {0.5f, 0.52f, 0.58f, e.alpha}, false, true}}, inner, px,
-                               o);
-                }
-            } else {
-                caretX +=
-                    float(text_.Measure(shown, std::max(8, int(float(field->textComponent->fontSize) * pxPerUnit))).x);
-            }
-            if (field->isFocused() && std::fmod(time_, 1.0f) < 0.55f)
-                painter_.FillRect(std::min(caretX + 1, r.x + r.w - pad / 2), r.y + r.h * 0.22f,
-                                  std::max(1.5f, pxPerUnit * 2), r.h * 0.56f, {0.15f, 0.3f, 0.8f, e.alpha});
-        } else if (auto* slider = dynamic_cast<Slider*>(b)) {
-            SDL_FRect r = WindowRect(units, e.rect, offset);
-            bool vertical = slider->direction == Slider::Direction::BottomToTop ||
-                            slider->direction == Slider::Direction::TopToBottom;
-            float t = std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
-            if (!world) filled_.push_back({g.name(), t, r});
-            Rgba track{0.16f, 0.18f, 0.24f, 0.9f * e.alpha}, on{0.4f, 0.7f, 1.0f, e.alpha};
-            if (!enabledLook || !slider->IsInteractable()) on = Disabled(on);
-            if (!vertical) {
-                float th = std::max(4.0f, r.h * 0.3f), ty = r.y + (r.h - th) / 2;
-                bool rev = slider->direction == Slider::Direction::RightToLeft;
-                painter_.FillRoundRect(r.x, ty, r.w, th, th / 2, track);
-                float fw = r.w * t;
-                painter_.FillRoundRect(rev ? r.x + r.w - fw : r.x, ty, fw, th, th / 2, on);
-                float kx = rev ? r.x + r.w - fw : r.x + fw;
-                painter_.FillCircle({kx, r.y + r.h / 2}, std::max(5.0f, r.h * 0.42f),
-                                    {0.1f, 0.12f, 0.18f, 0.6f * e.alpha});
-                painter_.FillCircle({kx, r.y + r.h / 2}, std::max(4.0f, r.h * 0.36f), {1, 1, 1, e.alpha});
-            } else {
-                float tw = std::max(4.0f, r.w * 0.3f), tx = r.x + (r.w - tw) / 2;
-                bool rev = slider->direction == Slider::Direction::TopToBottom;
-                painter_.FillRoundRect(tx, r.y, tw, r.h, tw / 2, track);
-                float fh = r.h * t;
-                painter_.FillRoundRect(tx, rev ? r.y : r.y + r.h - fh, tw, fh, tw / 2, on);
-                float ky = rev ? r.y + fh : r.y + r.h - fh;
-                painter_.FillCircle({r.x + r.w / 2, ky}, std::max(4.0f, r.w * 0.36f), {1, 1, 1, e.alpha});
-            }
-        } else if (auto* toggle = dynamic_cast<Toggle*>(b)) {
-            if (toggle->graphic) continue;  // its check mark object shows the state
-            SDL_FRect r = WindowRect(units, e.rect, offset);
-            float s = std::min(r.h, r.w) * 0.8f;
-            float x = r.x, y = r.y + (r.h - s) / 2;
-            painter_.FillRoundRect(x, y, s, s, s * 0.2f, {0.2f, 0.22f, 0.3f, e.alpha});
-            painter_.FillRoundRect(x + 2, y + 2, s - 4, s - 4, s * 0.16f, {0.96f, 0.97f, 1, e.alpha});
-            if (toggle->isOn) {
-                P2 check[3] = {
-                    {x + s * 0.22f, y + s * 0.52f}, {x + s * 0.43f, y + s * 0.74f}, {x + s * 0.8f, y + s * 0.28f}};
-                Rgba c{0.2f, 0.5f, 1.0f, e.alpha};
-                painter_.Polyline(check, 3, std::max(2.0f, s * 0.14f), &c, true);
-            }
-        } else if (auto* stick = dynamic_cast<Joystick*>(b)) {
-            if (g.GetComponent<Image>() || g.transform().childCount() > 0) continue;
-            Affine a = RectAffine(units, e.rect, offset);
-            ShapeStyle style;
-            style.outlineWidth = 0;
-            shapes_.Draw(painter_, shapes_.Find("ring"), a, {1, 1, 1, 0.35f * e.alpha}, style);
-            Vector2 h = stick->HandleOffset();
-            shapes_.Draw(painter_, shapes_.Find("circle"),
-                         a.Offset({h.x / std::max(e.rect.width, 1.0f), h.y / std::max(e.rect.height, 1.0f)})
-                             .Scaled(0.45f, 0.45f),
-                         {1, 1, 1, 0.6f * e.alpha}, style);
-        }
+        if (auto* image = dynamic_cast<Image*>(b)) DrawImage(look, *image);
+        else if (auto* text = dynamic_cast<Text*>(b)) DrawLabel(look, *text);
+        else if (auto* field = dynamic_cast<InputField*>(b)) DrawInputField(look, *field);
+        else if (auto* slider = dynamic_cast<Slider*>(b)) DrawSlider(look, *slider);
+        else if (auto* toggle = dynamic_cast<Toggle*>(b)) DrawToggle(look, *toggle);
+        else if (auto* stick = dynamic_cast<Joystick*>(b)) DrawStick(look, *stick);
     }
     (void)engine;
+}
+
+void UiRenderer::DrawImage(const Look& look, const Image& image) {
+    const UiElement& e = look.element;
+    Rgba c = ToRgba(image.color);
+    c.a *= e.alpha;
+    if (look.button && !look.enabled) c = Disabled(c);
+    Affine a = RectAffine(look.units, e.rect, look.offset);
+    if (look.pressed) {
+        c = c.Scaled(0.8f);
+        a = a.Scaled(0.95f, 0.95f);
+    }
+    ShapeFill fill;
+    fill.method = int(image.fillMethod);
+    fill.amount = std::clamp(image.fillAmount, 0.0f, 1.0f);
+    fill.origin = image.fillOrigin;
+    fill.clockwise = image.fillClockwise;
+    if (!look.world && fill.active())
+        filled_.push_back({e.object->name(), fill.amount, WindowRect(look.units, e.rect, look.offset)});
+    const std::string& sprite = image.sprite.empty() ? kSquare : image.sprite;
+    // A picture where there is one; partly filled images stay shapes, which can be cut.
+    if (!fill.active() && art_)
+        if (SDL_Texture* tex = art_->Find(sprite, Len(a.ax), Len(a.ay))) {
+            painter_.TextureQuad(tex, a, c);
+            return;
+        }
+    ShapeStyle style;
+    style.time = time_;
+    style.outlineWidth = 0;
+    style.allowShine = false;
+    style.maxCornerPixels = std::max(2.0f, 12.0f * look.pxPerUnit);
+    shapes_.Draw(painter_, shapes_.Find(sprite), a, c, style, fill);
+}
+
+void UiRenderer::DrawLabel(const Look& look, const Text& text) {
+    if (text.text.empty()) return;
+    const UiElement& e = look.element;
+    Color base = text.color;
+    base.a *= e.alpha;
+    std::vector<TextSpan> spans;
+    if (text.richText) {
+        for (const RichSpan& s : ParseRichText(text.text, base, text.bold))
+            spans.push_back({s.text, ToRgba(s.color), s.bold, s.italic,
+                             s.size > 0 && text.fontSize > 0 ? float(s.size) / float(text.fontSize) : 1.0f});
+    } else {
+        spans.push_back({text.text, ToRgba(base), text.bold, false, 1});
+    }
+    if (look.button && !look.enabled)
+        for (auto& s : spans) s.color = Disabled(s.color);
+    int px = int(std::lround(float(text.fontSize) * look.pxPerUnit * ElementScale(*e.object, e.canvas)));
+    if (look.world) px = std::max(px, 12);
+    if (px < 4) return;
+    TextLayoutOptions o;
+    o.alignment = int(text.alignment);
+    o.shadow = look.world || px >= 26;
+    text_.Draw(painter_, spans, WindowRect(look.units, e.rect, look.offset), px, o);
+}
+
+void UiRenderer::DrawInputField(const Look& look, const InputField& field) {
+    const UiElement& e = look.element;
+    const float pxPerUnit = look.pxPerUnit;
+    SDL_FRect r = WindowRect(look.units, e.rect, look.offset);
+    if (!e.object->GetComponent<Image>()) {
+        painter_.FillRoundRect(r.x - 1, r.y - 1, r.w + 2, r.h + 2, 8 * pxPerUnit, {0.3f, 0.34f, 0.42f, e.alpha});
+        painter_.FillRoundRect(r.x, r.y, r.w, r.h, 7 * pxPerUnit, {0.97f, 0.97f, 0.99f, e.alpha});
+    }
+    if (field.isFocused()) painter_.FillRoundRect(r.x - 2, r.y - 2, r.w + 4, 2, 1, {0.35f, 0.6f, 1.0f, e.alpha});
+    int px = std::max(8, int(r.h * 0.5f));
+    float pad = 10 * pxPerUnit;
+    SDL_FRect inner{r.x + pad, r.y, std::max(1.0f, r.w - 2 * pad), r.h};
+    std::string shown = field.DisplayText();
+    float caretX = inner.x;
+    if (!field.textComponent) {
+        TextLayoutOptions o;
+        o.alignment = 3;
+        o.wrap = false;
+        if (!shown.empty()) {
+            text_.Draw(painter_, {{shown, {0.1f, 0.1f, 0.14f, e.alpha}}}, inner, px, o);
+            caretX += float(text_.Measure(shown, px).x);
+        } else if (!field.placeholder.empty() && !field.isFocused()) {
+            text_.Draw(painter_, {{field.placeholder, {0.5f, 0.52f, 0.58f, e.alpha}, false, true}}, inner, px, o);
+        }
+    } else {
+        caretX += float(text_.Measure(shown, std::max(8, int(float(field.textComponent->fontSize) * pxPerUnit))).x);
+    }
+    if (field.isFocused() && std::fmod(time_, 1.0f) < 0.55f)
+        painter_.FillRect(std::min(caretX + 1, r.x + r.w - pad / 2), r.y + r.h * 0.22f, std::max(1.5f, pxPerUnit * 2),
+                          r.h * 0.56f, {0.15f, 0.3f, 0.8f, e.alpha});
+}
+
+void UiRenderer::DrawSlider(const Look& look, const Slider& slider) {
+    const UiElement& e = look.element;
+    SDL_FRect r = WindowRect(look.units, e.rect, look.offset);
+    bool vertical =
+        slider.direction == Slider::Direction::BottomToTop || slider.direction == Slider::Direction::TopToBottom;
+    float t = std::clamp(slider.normalizedValue(), 0.0f, 1.0f);
+    if (!look.world) filled_.push_back({e.object->name(), t, r});
+    Rgba track{0.16f, 0.18f, 0.24f, 0.9f * e.alpha}, on{0.4f, 0.7f, 1.0f, e.alpha};
+    if (!look.enabled || !slider.IsInteractable()) on = Disabled(on);
+    if (!vertical) {
+        float th = std::max(4.0f, r.h * 0.3f), ty = r.y + (r.h - th) / 2;
+        bool rev = slider.direction == Slider::Direction::RightToLeft;
+        painter_.FillRoundRect(r.x, ty, r.w, th, th / 2, track);
+        float fw = r.w * t;
+        painter_.FillRoundRect(rev ? r.x + r.w - fw : r.x, ty, fw, th, th / 2, on);
+        float kx = rev ? r.x + r.w - fw : r.x + fw;
+        painter_.FillCircle({kx, r.y + r.h / 2}, std::max(5.0f, r.h * 0.42f), {0.1f, 0.12f, 0.18f, 0.6f * e.alpha});
+        painter_.FillCircle({kx, r.y + r.h / 2}, std::max(4.0f, r.h * 0.36f), {1, 1, 1, e.alpha});
+    } else {
+        float tw = std::max(4.0f, r.w * 0.3f), tx = r.x + (r.w - tw) / 2;
+        bool rev = slider.direction == Slider::Direction::TopToBottom;
+        painter_.FillRoundRect(tx, r.y, tw, r.h, tw / 2, track);
+        float fh = r.h * t;
+        painter_.FillRoundRect(tx, rev ? r.y : r.y + r.h - fh, tw, fh, tw / 2, on);
+        float ky = rev ? r.y + fh : r.y + r.h - fh;
+        painter_.FillCircle({r.x + r.w / 2, ky}, std::max(4.0f, r.w * 0.36f), {1, 1, 1, e.alpha});
+    }
+}
+
+void UiRenderer::DrawToggle(const Look& look, const Toggle& toggle) {
+    if (toggle.graphic) return;  // its check mark object shows the state
+    const UiElement& e = look.element;
+    SDL_FRect r = WindowRect(look.units, e.rect, look.offset);
+    float s = std::min(r.h, r.w) * 0.8f;
+    float x = r.x, y = r.y + (r.h - s) / 2;
+    painter_.FillRoundRect(x, y, s, s, s * 0.2f, {0.2f, 0.22f, 0.3f, e.alpha});
+    painter_.FillRoundRect(x + 2, y + 2, s - 4, s - 4, s * 0.16f, {0.96f, 0.97f, 1, e.alpha});
+    if (!toggle.isOn) return;
+    P2 check[3] = {{x + s * 0.22f, y + s * 0.52f}, {x + s * 0.43f, y + s * 0.74f}, {x + s * 0.8f, y + s * 0.28f}};
+    Rgba c{0.2f, 0.5f, 1.0f, e.alpha};
+    painter_.Polyline(check, 3, std::max(2.0f, s * 0.14f), &c, true);
+}
+
+void UiRenderer::DrawStick(const Look& look, const Joystick& stick) {
+    const UiElement& e = look.element;
+    if (e.object->GetComponent<Image>() || e.object->transform().childCount() > 0) return;
+    Affine a = RectAffine(look.units, e.rect, look.offset);
+    ShapeStyle style;
+    style.outlineWidth = 0;
+    shapes_.Draw(painter_, shapes_.Find("ring"), a, {1, 1, 1, 0.35f * e.alpha}, style);
+    Vector2 h = stick.HandleOffset();
+    shapes_.Draw(
+        painter_, shapes_.Find("circle"),
+        a.Offset({h.x / std::max(e.rect.width, 1.0f), h.y / std::max(e.rect.height, 1.0f)}).Scaled(0.45f, 0.45f),
+        {1, 1, 1, 0.6f * e.alpha}, style);
 }
 
 void UiRenderer::DrawElements(Engine& engine, const std::vector<UiElement>& elements, size_t begin, size_t end,

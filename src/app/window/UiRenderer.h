@@ -17,17 +17,25 @@
 
 namespace kelvane {
 class Engine;
+class Image;
+class Text;
+class InputField;
+class Slider;
+class Toggle;
+class Joystick;
 struct AlertDialog;
 }  // namespace kelvane
 
 namespace kelvane::window {
 
+class ArtLibrary;
 class TextCache;
 struct Viewport;
 
 class UiRenderer {
 public:
-    UiRenderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text);
+    // Images whose sprite has a picture in `art` are drawn from it.
+    UiRenderer(Painter& painter, const ShapeLibrary& shapes, TextCache& text, ArtLibrary* art = nullptr);
 
     void DrawScreen(Engine& engine, const Viewport& view, float time);
     // Elements [begin, end) of one canvas; `units` maps the canvas's units to window pixels.
@@ -52,11 +60,29 @@ public:
     const std::vector<FilledImage>& filledImages() const { return filled_; }
 
 private:
+    // What every kind of element is drawn with: where, and the look of its button.
+    struct Look {
+        const UiElement& element;
+        const Affine& units;  // canvas units to window pixels
+        P2 offset;            // the stick handle's displacement, in canvas units
+        bool world = false;
+        float pxPerUnit = 1;
+        bool button = false;  // the element is a button
+        bool enabled = true;  // drawn in its enabled look
+        bool pressed = false;
+    };
     void DrawElement(Engine& engine, const UiElement& e, const Affine& units, P2 offset, bool world);
+    void DrawImage(const Look& look, const Image& image);
+    void DrawLabel(const Look& look, const Text& text);
+    void DrawInputField(const Look& look, const InputField& field);
+    void DrawSlider(const Look& look, const Slider& slider);
+    void DrawToggle(const Look& look, const Toggle& toggle);
+    void DrawStick(const Look& look, const Joystick& stick);
 
     Painter& painter_;
     const ShapeLibrary& shapes_;
     TextCache& text_;
+    ArtLibrary* art_;
     float time_ = 0;
     int elementsDrawn_ = 0;
     std::vector<FilledImage> filled_;

@@ -3,12 +3,13 @@
 //   kelvane [--server HOST:PORT] [--chat-port Q] [--data-dir D] [--lang ko|en|ja|vi] [--fullscreen]
 //           [--autoplay] [--matches N] [--players P] [--frames N --screenshot FILE.png]
 //           [--report FILE.json] [--seed K] [--scene NAME] [--content-dir C] [--fixed-step]
-//           [--no-vsync] [--bench-frames N] [--event FRAME:click:X:Y …]
+//           [--no-vsync] [--bench-frames N] [--event FRAME:click:X:Y …] [--contact-sheet FILE.png]
 //
 // By default the online services run inside the process and the window opens at the start
 // scene. Exit code 0 on a normal close, when the frame count is reached or autoplay is done.
 #include <CLI/CLI.hpp>
 
+#include "app/window/ContactSheet.h"
 #include "app/window/GameWindow.h"
 
 int main(int argc, char** argv) {
@@ -35,7 +36,11 @@ int main(int argc, char** argv) {
     app.add_option("--bench-frames", o.benchFrames, "measure this many frames and print JSON")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--event", o.events, "scripted input: FRAME:click:X:Y, FRAME:key:NAME or FRAME:text:UTF8");
+    std::string contactSheet;
+    app.add_option("--contact-sheet", contactSheet, "draw every character and enemy kind into this PNG and exit");
     CLI11_PARSE(app, argc, argv);
+    if (!contactSheet.empty())
+        return kelvane::window::WriteContactSheet(contactSheet, o.contentDir.empty() ? "" : o.contentDir + "/art");
     o.vsync = !noVsync;
     return kelvane::window::RunGameWindow(o);
 }
