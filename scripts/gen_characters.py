@@ -2,11 +2,13 @@
 """Writes the ten character templates (data/templates/<Kind>.json) and the objects their attacks
 and pickups create (hit objects, heal streams, the thunder strike and the four pickups).
 
-Every character is the same tree with per-kind numbers and colours:
+Every character is the same tree with per-kind numbers and looks:
   - children 0..3: the rig's four views (Front faces down, Back up, Left, Right), each holding the
-    body parts in rig order (Head, Hair, Eyes, Mouth, Body, HandR, HandL, LegR, LegL), Bow,
+    kind's picture for that view (Figure; data/art, drawn by scripts/gen_art.py), the body-part
+    anchors in rig order (Head, Hair, Eyes, Mouth, Body, HandR, HandL, LegR, LegL), Bow,
     MeleeWeapon (its first child is the weapon point), Shield and a Face with one child per
     expression;
+  - TeamRing: the team's colour under the feet;
   - the children the character looks up by name: SkillLine, Trail, Slash (the Knight's sweep),
     Attack (the Summoner's hit), Wind (the Weather's gust), Energy (the Berserker), NoDeal (the Monk);
   - the overhead canvas with the health and skill bars, three charge pips and the name label.
@@ -34,7 +36,6 @@ KINDS = {
     "Monk":      (9, 240, 220, 3, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
 
-SKIN = [1.0, 0.85, 0.7, 1]
 DARK = [0.15, 0.15, 0.2, 1]
 BASE_ORDER = 20  # characters draw above tiles (0) and below effects (50)
 
@@ -65,55 +66,45 @@ def node(name, pos=None, comps=None, children=None, active=None, rotation=None, 
     return n
 
 
-def weapon_sprite(weapon, color):
-    shapes = {
-        "sword": ("square", [0.14, 1.1], [0.85, 0.85, 0.9, 1]),
-        "staff": ("square", [0.1, 1.3], [0.55, 0.35, 0.2, 1]),
-        "mace": ("diamond", [0.35, 0.35], [0.8, 0.75, 0.3, 1]),
-        "lute": ("circle", [0.45, 0.55], [0.7, 0.45, 0.2, 1]),
-        "fan": ("diamond", [0.5, 0.3], [0.6, 0.85, 1.0, 1]),
-        "axe": ("diamond", [0.55, 0.45], [0.6, 0.6, 0.65, 1]),
-    }
-    if weapon not in shapes:
-        return []
-    shape, size, col = shapes[weapon]
-    return [sprite(shape, col, size, 8)]
+# The figure's picture (data/art/<kind>_<view>.svg, drawn by scripts/gen_art.py) is 5:6 with the
+# feet at 114 of 120: at this size its feet stand at local y = -0.45, where the legs' anchors are.
+FIGURE_SIZE = [2.25, 2.7]
+FIGURE_Y = 0.765
 
 
-def view(name, facing, body, hair, weapon, active):
-    """One rig view. facing: 'down', 'up', 'left', 'right'."""
-    # x of the striking hand (HandR), the other hand and the weapon, by facing.
+def view(kind, name, facing, active):
+    """One rig view. facing: 'down', 'up', 'left', 'right'. The look is one picture per view (the
+    left view mirrors the side picture); the body parts, bow, weapon and shield stay as empty
+    anchors where the picture shows them, for the hits, the shield and the energy that the game
+    places at them."""
     side = {"down": 1, "up": -1, "left": -1, "right": 1}[facing]
     profile = facing in ("left", "right")
     hand_r = [0.35 * side, 0.45, 0] if profile else [0.6 * side, 0.4, 0]
     hand_l = [-0.3 * side, 0.45, 0] if profile else [-0.6 * side, 0.4, 0]
-    behind = facing == "up"
     face_visible = facing != "up"
+    art = "%s_%s" % (kind.lower(), {"down": "front", "up": "back"}.get(facing, "side"))
+    figure = {"type": "SpriteRenderer", "sprite": art, "color": [1, 1, 1, 1], "size": FIGURE_SIZE,
+              "sortingOrder": BASE_ORDER + 4, "flipX": facing == "left"}
     parts = [
-        node("Head", [0, 1.3, 0], [sprite("circle", SKIN, [1.0, 1.0], 4)]),
-        node("Hair", [0, 1.62, 0] if not behind else [0, 1.35, 0],
-             [sprite("circle", hair, [1.05, 0.5] if not behind else [1.05, 1.0], 5)]),
-        node("Eyes", [0.12 * side if profile else 0, 1.3, 0],
-             [sprite("square", DARK, [0.2 if profile else 0.5, 0.12], 6)] if face_visible else []),
-        node("Mouth", [0.12 * side if profile else 0, 1.05, 0],
-             [sprite("square", [0.6, 0.2, 0.2, 1], [0.18, 0.05], 6)] if face_visible else []),
-        node("Body", [0, 0.45, 0], [sprite("square", body, [0.7 if profile else 0.9, 0.9], 2)]),
-        node("HandR", hand_r, [sprite("circle", SKIN, [0.3, 0.3], 7 if not behind else 1)]),
-        node("HandL", hand_l, [sprite("circle", SKIN, [0.3, 0.3], 1 if profile else 7)]),
-        node("LegR", [0.22 * side if not profile else 0.12, -0.2, 0], [sprite("square", DARK, [0.3, 0.5], 1)]),
-        node("LegL", [-0.22 * side if not profile else -0.12, -0.2, 0], [sprite("square", DARK, [0.3, 0.5], 0)]),
+        node("Figure", [0, FIGURE_Y, 0], [figure]),
+        node("Head", [0, 1.3, 0]),
+        node("Hair", [0, 1.62, 0] if face_visible else [0, 1.35, 0]),
+        node("Eyes", [0.12 * side if profile else 0, 1.3, 0]),
+        node("Mouth", [0.12 * side if profile else 0, 1.05, 0]),
+        node("Body", [0, 0.45, 0]),
+        node("HandR", hand_r),
+        node("HandL", hand_l),
+        node("LegR", [0.22 * side if not profile else 0.12, -0.2, 0]),
+        node("LegL", [-0.22 * side if not profile else -0.12, -0.2, 0]),
     ]
-    bow_comps = [sprite("ring", [0.6, 0.4, 0.2, 1], [0.35, 0.9], 8)] if weapon == "bow" else []
-    parts.append(node("Bow", [hand_r[0] + 0.15 * side, 0.5, 0], bow_comps))
-    parts.append(node("MeleeWeapon", [hand_r[0] + 0.1 * side, 0.75, 0], weapon_sprite(weapon, body),
-                      [node("Point", [0, 0.6, 0])]))
-    shield_comps = [sprite("circle", [0.6, 0.6, 0.7, 1], [0.6, 0.7], 9)] if weapon == "sword" else []
-    parts.append(node("Shield", [hand_l[0] - 0.1 * side, 0.4, 0], shield_comps))
+    parts.append(node("Bow", [hand_r[0] + 0.15 * side, 0.5, 0]))
+    parts.append(node("MeleeWeapon", [hand_r[0] + 0.1 * side, 0.75, 0], None, [node("Point", [0, 0.6, 0])]))
+    parts.append(node("Shield", [hand_l[0] - 0.1 * side, 0.4, 0]))
     expressions = [
         node("Default"),
         node("Angry", active=False),
         node("Dead", [0, 1.3, 0], [sprite("spark", DARK, [0.5, 0.3], 7)] if face_visible else [], active=False),
-        node("Happy", [0, 1.1, 0], [sprite("star", [1, 0.85, 0.2, 1], [0.3, 0.3], 7)] if face_visible else [],
+        node("Happy", [0, 1.9, 0], [sprite("star", [1, 0.85, 0.2, 1], [0.4, 0.4], 7)] if face_visible else [],
              active=False),
     ]
     parts.append(node("Face", children=expressions))
@@ -135,11 +126,16 @@ def hit_child(name, tag, power, radius, offset, extra=None, sprite_comp=None, ch
 def character(kind, values):
     ctype, speed, full_hp, power, skill_distance, body, hair, weapon = values
     children = [
-        view("Front", "down", body, hair, weapon, True),
-        view("Back", "up", body, hair, weapon, False),
-        view("Left", "left", body, hair, weapon, False),
-        view("Right", "right", body, hair, weapon, False),
+        view(kind, "Front", "down", True),
+        view(kind, "Back", "up", False),
+        view(kind, "Left", "left", False),
+        view(kind, "Right", "right", False),
     ]
+    # The team's colour under the feet.
+    children.append(node("TeamRing", [0, -0.45, 0], [
+        {"type": "SpriteRenderer", "sprite": "team_ring", "color": [1, 1, 1, 0], "size": [2.1, 0.84],
+         "sortingOrder": BASE_ORDER - 1},
+        {"type": "TeamRing"}]))
     # The aiming line of charged abilities: along local +x, rotated by facing at every skill start.
     length = skill_distance * 2  # local units; the character is drawn at half scale
     children.append(node("SkillLine", active=False, comps=[
@@ -155,22 +151,22 @@ def character(kind, values):
             {"type": "BoxCollider2D", "isTrigger": True, "size": [2.4, 4.0], "offset": [0, 2.0]},
             {"type": "Attack", "power": 8, "networkIdentityInParent": True, "colliderDisableTime": 0.3},
             {"type": "LocalObjectDisable", "delay": 0.4}],
-            children=[node("Arc", [0, 2.0, 0], [sprite("spark", [0.8, 0.9, 1.0, 0.8], [2.4, 4.0], 30)])]))
+            children=[node("Arc", [0, 2.0, 0], [sprite("spark", [0.8, 0.9, 1.0, 0.6], [2.4, 4.0], 30)])]))
     if kind == "Summoner":
         children.append(hit_child("Attack", "Attack", 3, 3.0, [0, 0], sprite_comp=sprite(
-            "spark", [0.8, 0.4, 1.0, 0.8], [2.0, 2.0], 30)))
+            "spark", [0.8, 0.4, 1.0, 0.6], [2.0, 2.0], 30)))
     if kind == "Weather":
         # The gust: along local +x (rotated by facing); pulls what it touches towards the caster.
         children.append(node("Wind", tag="Wind", layer="Attack", active=False, comps=[
             {"type": "CircleCollider2D", "isTrigger": True, "radius": 2.0, "offset": [3.0, 0]},
             {"type": "LocalObjectDisable", "delay": 0.5}],
-            children=[node("Gust", [3.0, 0.4, 0], [sprite("cloud", [0.8, 0.95, 1.0, 0.6], [4.0, 3.0], 30)])]))
+            children=[node("Gust", [3.0, 0.4, 0], [sprite("cloud", [0.8, 0.95, 1.0, 0.45], [4.0, 3.0], 30)])]))
     if kind == "Berserker":
         children.append(node("Energy", active=False, comps=[
             sprite("spark", [1.0, 0.5, 0.1, 0.9], [0.25, 0.25], 12)]))
     if kind == "Monk":
         children.append(node("NoDeal", [0, 0.5, 0], active=False, comps=[
-            sprite("ring", [1.0, 0.9, 0.4, 0.7], [2.0, 1.0], 0)]))
+            sprite("marker_ring", [1.0, 0.9, 0.4, 0.55], [2.0, 1.0], 0)]))
     # Overhead bars: a world-space canvas of 160 x 60 units at 0.02 local units per canvas unit.
     bar = lambda name, pos, size, color, extra=None: node(name, pos, [
         {"type": "RectLayout", "sizeDelta": size},
@@ -267,32 +263,32 @@ def hit_objects():
         # Knight: a short sweep that moves a little forward from the hand.
         projectile("Slash", 4, 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
                    crash=False),
-        projectile("Fireball", 3, 450, 1.6, circle(0.4), fx_sprite("circle", [1.0, 0.45, 0.1, 1], [0.8, 0.8])),
-        projectile("Arrow", 3, 550, 1.4, box(0.2, 0.8), fx_sprite("square", [0.6, 0.4, 0.2, 1], [0.12, 0.8])),
-        projectile("Note", 3, 350, 1.6, circle(0.35), fx_sprite("star", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
-        projectile("MonkAttack", 3, 200, 0.3, circle(0.7), fx_sprite("ring", [1.0, 0.85, 0.3, 0.9], [1.2, 1.2]),
+        projectile("Fireball", 3, 450, 1.6, circle(0.4), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
+        projectile("Arrow", 3, 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
+        projectile("Note", 3, 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
+        projectile("MonkAttack", 3, 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
                    crash=False),
         projectile("BerserkerSkill", 3, 400, 1.0, box(0.8, 0.5),
                    fx_sprite("spark", [1.0, 0.4, 0.1, 0.9], [1.0, 0.7])),
         # The arrow rain falls from y = 10 through the whole stage.
-        projectile("SkillArrow", 3, 600, 2.2, box(0.2, 0.8), fx_sprite("square", [0.8, 0.8, 0.3, 1], [0.12, 0.9])),
+        projectile("SkillArrow", 3, 600, 2.2, box(0.2, 0.8), fx_sprite("projectile_arrow", [1.0, 0.95, 0.5, 1], [0.27, 0.9])),
         # Cleric: a blow one unit in front of the hand.
         area("ClericSlash", 3, 0.8, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
-        area("BerserkerAttack", 2, 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.9], [2.0, 2.0]), 0.2),
-        area("BombExplosion", 5, 1.6, 0.6, fx_sprite("cloud", [1.0, 0.55, 0.15, 0.9], [3.2, 3.2]), 0.25),
+        area("BerserkerAttack", 2, 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
+        area("BombExplosion", 5, 1.6, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
         # A heal stream heals the first of its side that touches it; the Cleric's skill puts one per
         # member of its side at its own position, so the area reaches the members around it.
         node("HealStream", tag="HealStream", layer="Item", comps=[
             {"type": "CircleCollider2D", "isTrigger": True, "radius": 5.0},
             {"type": "DestroyNetworkObject", "delay": 3.0},
-            fx_sprite("cross", [0.4, 1.0, 0.5, 0.8], [1.5, 1.5])]),
+            fx_sprite("cross", [0.4, 1.0, 0.5, 0.6], [1.5, 1.5])]),
         # The thunder strike: the marker pulses down to 0.3 of its size, then its first child (the
         # hitbox) shows; sizes below are before that scale.
-        node("ThunderTarget", comps=[{"type": "Thunder"}, fx_sprite("ring", [1.0, 1.0, 0.4, 0.8], [5.0, 5.0])],
+        node("ThunderTarget", comps=[{"type": "Thunder"}, fx_sprite("marker_ring", [1.0, 1.0, 0.4, 0.55], [5.0, 5.0])],
              children=[node("Strike", tag="Attack", layer="Attack", active=False, comps=[
                  {"type": "CircleCollider2D", "isTrigger": True, "radius": 4.0},
                  {"type": "Attack", "power": 2, "networkIdentityInParent": True, "colliderDisableTime": 0.3},
-                 fx_sprite("spark", [1.0, 1.0, 0.5, 1], [4.0, 8.0])])]),
+                 fx_sprite("spark", [1.0, 1.0, 0.5, 0.8], [4.0, 8.0])])]),
         pickup("AllGround", "diamond", [0.3, 1.0, 0.5, 1]),
         pickup("DoubleGroundCount", "square", [1.0, 0.3, 0.9, 1]),
         pickup("Meat", "circle", [0.8, 0.35, 0.25, 1]),

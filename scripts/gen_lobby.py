@@ -56,29 +56,44 @@ COLORS={"Knight":[0.75,0.78,0.85,1],"Mage":[0.45,0.4,0.95,1],"Archer":[0.35,0.75
  "BombMan":[0.35,0.35,0.35,1],"Poet":[0.95,0.55,0.75,1],"Summoner":[0.6,0.3,0.7,1],"WeatherWoman":[0.4,0.8,0.95,1],
  "Berserker":[0.85,0.25,0.2,1],"Monk":[0.95,0.6,0.2,1]}
 
+# A roster entry shows the kind's own picture (data/art, scripts/gen_art.py), large: the figure
+# stands on the stage, its status panel to its right (clear of the buttons below), and a locked
+# kind is darkened under a lock with its price. FIGURE is the picture's size in entry units (the
+# entry is drawn at scale 2); its feet stand at FEET.
+FIGURE=[2.0,2.4]; FEET=-0.7; FIGURE_Y=FEET+FIGURE[1]*(0.5-6/120)
+def art_name(name): return ("weather" if name=="WeatherWoman" else name).lower()
+def figure(sprite,order,color=WHITE,flip=False):
+    return {"type":"SpriteRenderer","sprite":sprite,"size":FIGURE,"sortingOrder":order,"color":color,"flipX":flip}
 entry_template={
  "name":"LobbyRosterEntry","layer":"Player","scale":[2,2,1],
  "components":[{"type":"LobbyCharacter","level":1},{"type":"Rigidbody2D","bodyType":1},{"type":"BoxCollider2D","size":[1,1.4],"isTrigger":True}],
  "children":[
   {"name":"Rig","components":[{"type":"Animator","controller":"character4d"},{"type":"CharacterRig","direction":[0,-1]}],
-   "children":[{"name":v,"components":[{"type":"SpriteRenderer","sprite":"Character","sortingOrder":5}],
-                "children":[{"name":"Body","components":[{"type":"SpriteRenderer","sprite":"CharacterBody","sortingOrder":6}]},
-                            {"name":"Head","position":[0,0.55,0],"components":[{"type":"SpriteRenderer","sprite":"CharacterHead","sortingOrder":7}]}]}
-               for v in ["Front","Back","Left","Right"]]},
-  {"name":"Lock","position":[0,0.2,0],"components":[{"type":"SpriteRenderer","sprite":"Lock","sortingOrder":20,"color":[1,0.85,0.3,1]}]},
-  {"name":"UpgradeAd","position":[0,-1.45,0],"scale":[0.01,0.01,1],
-   "components":[{"type":"Canvas","renderMode":"WorldSpace"},rect(260,150),{"type":"Image","color":[0.08,0.1,0.16,0.8]}],
-   "children":[label("Status",0,0,240,140,"Lv1",22)]}
+   "children":[{"name":v,"position":[0,FIGURE_Y,0],"components":[figure("knight_front",5)]} for v in ["Front","Back","Left","Right"]]},
+  {"name":"Lock","children":[
+    {"name":"Shade","position":[0,FIGURE_Y,0],"components":[figure("knight_front",15,[0.05,0.06,0.12,0.72])]},
+    {"name":"Icon","position":[0,FIGURE_Y+0.1,0],"components":[{"type":"SpriteRenderer","sprite":"Lock","size":[0.75,0.9],"sortingOrder":20}]},
+    {"name":"Price","position":[0,FEET-0.3,0],"scale":[0.01,0.01,1],
+     "components":[{"type":"Canvas","renderMode":"WorldSpace","sortingOrder":6},rect(150,44),{"type":"Image","color":[0.08,0.1,0.16,0.9]}],
+     "children":[node("Icon",-44,0,32,32,[{"type":"Image","sprite":"Crystal","color":WHITE,"raycastTarget":False}]),
+                 label("Value",16,0,90,40,"0",28,"MiddleLeft",bold=True,color=[0.7,0.92,1,1])]}]},
+  {"name":"UpgradeAd","position":[2.1,FIGURE_Y,0],"scale":[0.01,0.01,1],
+   "components":[{"type":"Canvas","renderMode":"WorldSpace"},rect(200,150),{"type":"Image","color":[0.08,0.1,0.16,0.85]}],
+   "children":[label("Status",0,0,190,142,"Lv1",26)]}
  ]}
 
 def entry(i,row):
     name,t,job,price,hp,power=row
-    col=COLORS[name]
-    views=[{"name":v,"edit":True,"components":[{"type":"SpriteRenderer","sprite":"Character"+name,"color":col,"flipX":v=="Left"}]} for v in ["Front","Back","Left","Right"]]
+    art=art_name(name)
+    views=[{"name":v,"edit":True,"components":[{"type":"SpriteRenderer","sprite":art+"_"+look,"flipX":v=="Left"}]}
+           for v,look in [("Front","front"),("Back","back"),("Left","side"),("Right","side")]]
+    lock={"name":"Lock","edit":True,"children":[
+        {"name":"Shade","edit":True,"components":[{"type":"SpriteRenderer","sprite":art+"_front"}]},
+        {"name":"Price","edit":True,"children":[{"name":"Value","edit":True,"components":[{"type":"Text","text":str(price)}]}]}]}
     return {"template":"LobbyRosterEntry","name":name,"position":[15*i-15,-1.5,0],
             "components":[{"type":"LobbyCharacter","characterType":name,"jobName":job,"value":price,"fullHp":hp,"power":power,
                            "lockCharacter":name!="Knight","speed":5.0}],
-            "children":[{"name":"Rig","edit":True,"children":views}]}
+            "children":[{"name":"Rig","edit":True,"children":views},lock]}
 
 row_template={"name":"LobbyAchievementRow","components":[rect(680,40),{"type":"Image","color":[0.26,0.3,0.42,1]},{"type":"Archievement"}],
  "children":[label("Label",-30,0,560,36,"",22,"MiddleLeft"),
@@ -166,11 +181,14 @@ ui_children=[
   button("FriendsButton",350,365,120,60,"친구",[act("/UI/Friends","Show")],BLUE,24),
   button("ShareButton",190,365,180,60,"Share\n(Get Crystal)",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN,18),
   label("Job",0,270,500,70,"",44,bold=True,color=GOLD),
-  button("Left",-560,20,90,120,"◀",[act(ROSTER,"MoveToRight",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
-  button("Right",560,20,90,120,"▶",[act(ROSTER,"MoveToLeft",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
+  button("Left",-596,20,72,120,"◀",[act(ROSTER,"MoveToRight",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
+  button("Right",596,20,72,120,"▶",[act(ROSTER,"MoveToLeft",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
   button("Join",0,-300,320,96,"게임 참가 / Play",[act(LOBBY,"Connect",None,"LobbyManager")],GREEN,30),
-  button("Unlock",0,-300,320,96,"잠금 해제 / Unlock",[act("/UI/Unlock","Unlock",None,"UnLock")],GOLD,28,active=False,
-         extra=[{"type":"UnLock","lobby":ROSTER,"descText":"/UI/Message","crystalText":"/UI/Crystal/Value"}]),
+  node("Unlock",0,-300,320,96,[{"type":"Image","color":GOLD},{"type":"Button","onClick":[act("/UI/Unlock","Unlock",None,"UnLock")]},
+         {"type":"UnLock","lobby":ROSTER,"descText":"/UI/Message","crystalText":"/UI/Crystal/Value"}],
+       [label("Label",0,18,300,44,"잠금 해제 / Unlock",26,bold=True),
+        node("Price",0,-22,160,36,[],[node("Icon",-30,0,30,30,[{"type":"Image","sprite":"Crystal","color":WHITE,"raycastTarget":False}]),
+                                      label("Value",22,0,90,36,"0",26,"MiddleLeft",bold=True,color=[0.12,0.16,0.3,1])])],active=False),
   button("Tutorial",-360,-300,220,80,"튜토리얼\nTutorial",[act(LOBBY,"GoToTutorial",None,"LobbyManager")],BLUE,22),
   button("LevelUp",-330,-190,260,70,"레벨업 (코인 10)\nLevel up (10 coins)",[act(ROSTER,"LevelUPSelected",None,"CharacterSelectLobby")],BLUE,18),
   button("AdLevelUp",330,-190,260,70,"광고 보고 레벨업\nWatch ad: level up",[act(ADS,"ShowRewardAD",2,"AdController")],PURPLE,18),
@@ -195,10 +213,10 @@ scene={"name":"SelectCharacter","objects":[
    "hundredKillWindow":"/UI/HundredKillWindow","tenLoseWindow":"/UI/TenLoseWindow","ground100Window":"/UI/Ground100Window",
    "ground1000Window":"/UI/Ground1000Window","ground10000Window":"/UI/Ground10000Window",
    "playthroughWindow":"/UI/PlaythroughWindow","playthrough2Window":"/UI/Playthrough2Window"}]},
- {"name":"Main Camera","tag":"MainCamera","position":[0,0,-10],"components":[{"type":"Camera","orthographicSize":10,"backgroundColor":[0.16,0.22,0.36,1]}]},
+ {"name":"Main Camera","tag":"MainCamera","position":[0,0,-10],"components":[{"type":"Camera","orthographicSize":12.5,"backgroundColor":[0.16,0.22,0.36,1]}]},
  {"name":"GameManager","components":[{"type":"GameManager","data":PROFILE}]},
- {"name":"Stage","position":[0,-4.6,0],"components":[{"type":"SpriteRenderer","sprite":"LobbyStage","size":[34,3],"color":[0.3,0.36,0.5,1],"sortingOrder":-5}]},
- {"name":"Characters","components":[{"type":"SelectCharacter"},{"type":"CharacterSelectLobby","data":PROFILE,"joinButton":"/UI/Join","unLockButton":"/UI/Unlock",
+ {"name":"Stage","position":[0,-4.6,0],"components":[{"type":"SpriteRenderer","sprite":"LobbyStage","size":[42,3],"color":[0.3,0.36,0.5,1],"sortingOrder":-5}]},
+ {"name":"Characters","components":[{"type":"SelectCharacter"},{"type":"CharacterSelectLobby","data":PROFILE,"joinButton":"/UI/Join","unLockButton":"/UI/Unlock","unlockPriceText":"/UI/Unlock/Price/Value",
    "jobText":"/UI/Job","coinText":"/UI/Coin/Value","crystalText":"/UI/Crystal/Value","descText":"/UI/Message"}],
   "children":[entry(i,s) for i,s in enumerate(roster_spec)]},
  {"name":"UI","components":[{"type":"Canvas","sortingOrder":0},rect(1280,800)],"children":ui_children},

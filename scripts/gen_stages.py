@@ -180,7 +180,7 @@ def screen(name, title, title_eng, line, line_eng, method, win):
         children=[node("Label", None, [rect(None, stretch=True), text("확인", 30, bold=True), translated("OK")])]))
     return node(name, comps=comps, active=False, children=[
         node("Back", None, [rect(None, stretch=True), image("square", (0, 0, 0, 0.6))]),
-        node("Panel", None, [rect([700, 420]), image("square", (0.12, 0.12, 0.2, 0.95))], children=panel_children),
+        node("Panel", None, [rect([700, 420]), image("square", (0.12, 0.12, 0.2, 1))], children=panel_children),
     ])
 
 

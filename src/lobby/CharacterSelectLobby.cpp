@@ -32,6 +32,7 @@ void CharacterSelectLobby::Reflect(TypeBuilder<CharacterSelectLobby>& t) {
         .Field("characters", &CharacterSelectLobby::characters)
         .Field("joinButton", &CharacterSelectLobby::joinButton)
         .Field("unLockButton", &CharacterSelectLobby::unLockButton)
+        .Field("unlockPriceText", &CharacterSelectLobby::unlockPriceText)
         .Field("data", &CharacterSelectLobby::data)
         .Field("descText", &CharacterSelectLobby::descText)
         .Field("move", &CharacterSelectLobby::move);
@@ -73,6 +74,7 @@ void CharacterSelectLobby::ButtonsFor(const LobbyCharacter* entry) {
     if (!entry) return;
     if (joinButton) joinButton->SetActive(!entry->lockCharacter);
     if (unLockButton) unLockButton->SetActive(entry->lockCharacter);
+    if (unlockPriceText) unlockPriceText->text = std::to_string(entry->value);
 }
 
 void CharacterSelectLobby::IsJoinButtonActive() { ButtonsFor(selected()); }

@@ -32,6 +32,7 @@ public:
     Text* crystalText = nullptr;
     std::vector<LobbyCharacter*> characters;  // collected on the first frame
     GameObject* joinButton = nullptr;
+    Text* unlockPriceText = nullptr;  // optional: the unlock button's price, from the selected entry
     GameObject* unLockButton = nullptr;
     PlayerData* data = nullptr;
     Text* descText = nullptr;  // the message label, shown for a while

@@ -12,6 +12,7 @@
 #include "match/PlayerJoystick.h"
 #include "match/Slash.h"
 #include "match/Thunder.h"
+#include "match/TeamRing.h"
 #include "match/WinCanvas.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/CharacterRig.h"
@@ -115,6 +116,7 @@ void RegisterPlayerComponents() {
     Register<Slash>("Slash");
     Register<Thunder>("Thunder");
     Register<WinCanvas>("WinCanvas");
+    Register<TeamRing>("TeamRing");
     Register<PlayerJoystick>("PlayerJoystick");
     Register<BotController>("BotController");
 }
