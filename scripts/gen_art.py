@@ -813,11 +813,26 @@ def check_icon():
                           path("M16,52 L40,76 L86,24", "none", stroke="#ffffff", sw=11)])
 
 
-def chest_icon():
-    return svg(120, 100, [rect(14, 44, 92, 48, "#c98a4a", rx=6), rect(10, 18, 100, 30, "#d89a5a", rx=12),
-                          rect(10, 44, 100, 6, "#8a5a2a", stroke=None), rect(52, 34, 16, 22, "#ffd54a", rx=3),
-                          circle(60, 45, 3, INK, stroke=None), rect(28, 18, 10, 74, "#8a5a2a", stroke=None),
-                          rect(82, 18, 10, 74, "#8a5a2a", stroke=None)])
+def chest_icon(open_=False):
+    # Pale wood and gold, tinted by the image colour of the start scene's chest.
+    body = [rect(14, 44, 92, 48, "#f4e4cc", rx=6), rect(28, 44, 10, 48, "#d8c0a0", stroke=None),
+            rect(82, 44, 10, 48, "#d8c0a0", stroke=None), rect(14, 44, 92, 6, "#c8ac88", stroke=None)]
+    if open_:
+        lid = [path("M12,40 L20,6 L100,6 L108,40 Z", "#f8ecd8"), rect(20, 8, 80, 8, "#d8c0a0", stroke=None)]
+        glow = [ellipse(60, 44, 40, 10, "#fff6b0", stroke=None, opacity=0.9),
+                path("M30,42 L20,0 M60,40 L60,-4 M90,42 L100,0", "none", stroke="#fff6b0", sw=5)]
+        return svg(120, 100, lid + body + glow)
+    lid = [rect(10, 18, 100, 30, "#f8ecd8", rx=12), rect(28, 18, 10, 30, "#d8c0a0", stroke=None),
+           rect(82, 18, 10, 30, "#d8c0a0", stroke=None)]
+    return svg(120, 100, body + lid + [rect(52, 34, 16, 22, "#ffd54a", rx=3), circle(60, 45, 3, INK, stroke=None)])
+
+
+def crate():
+    # The breakable box: pale planks (the template tints them) with a cross brace.
+    return svg(100, 100, [rect(6, 6, 88, 88, "#f6ead6", rx=6), rect(6, 6, 88, 12, "#e2d0b4", rx=4),
+                          rect(6, 82, 88, 12, "#e2d0b4", rx=4), line(18, 20, 82, 80, "#d2bc98", 9),
+                          line(18, 20, 82, 80, INK, 1.4), line(30, 18, 30, 82, "#e8d8bc", 1.2),
+                          line(70, 18, 70, 82, "#e8d8bc", 1.2)])
 
 
 def arrow():
@@ -861,6 +876,8 @@ OTHERS = {
     "Coin": coin_icon,
     "Check": check_icon,
     "Chest": chest_icon,
+    "ChestOpen": lambda: chest_icon(open_=True),
+    "box": crate,
 }
 
 

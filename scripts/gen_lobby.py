@@ -77,9 +77,9 @@ entry_template={
      "components":[{"type":"Canvas","renderMode":"WorldSpace","sortingOrder":6},rect(150,44),{"type":"Image","color":[0.08,0.1,0.16,0.9]}],
      "children":[node("Icon",-44,0,32,32,[{"type":"Image","sprite":"Crystal","color":WHITE,"raycastTarget":False}]),
                  label("Value",16,0,90,40,"0",28,"MiddleLeft",bold=True,color=[0.7,0.92,1,1])]}]},
-  {"name":"UpgradeAd","position":[2.1,FIGURE_Y,0],"scale":[0.01,0.01,1],
-   "components":[{"type":"Canvas","renderMode":"WorldSpace"},rect(200,150),{"type":"Image","color":[0.08,0.1,0.16,0.85]}],
-   "children":[label("Status",0,0,190,142,"Lv1",26)]}
+  {"name":"UpgradeAd","position":[2.3,FIGURE_Y,0],"scale":[0.01,0.01,1],
+   "components":[{"type":"Canvas","renderMode":"WorldSpace"},rect(240,150),{"type":"Image","color":[0.08,0.1,0.16,0.85]}],
+   "children":[label("Status",0,0,230,142,"Lv1",26)]}
  ]}
 
 def entry(i,row):
