@@ -2,10 +2,9 @@
 """Writes the templates of the monster-rig kinds (the plain slugs, the five monster bosses, the
 cave caterpillar, the summoned bat), the wolf and the caterpillar's explosion into data/templates.
 
-Every body is drawn by one sprite named enemy_<kind in lower case> (the window draws a rounded
-fallback in the kind's colour until that art exists), with an HP bar above it, and carries an
-inactive melee hitbox child "Attack" that the attack clip switches on. data/README.md explains the
-numbers. Run from the repository root: python3 scripts/gen_monsters.py
+Every body is drawn by one sprite named enemy_<kind in lower case> (its picture in data/art), with
+an HP bar above it, and carries an inactive melee hitbox child "Attack" that the attack clip
+switches on. data/README.md explains the numbers. Run from the repository root: python3 scripts/gen_monsters.py
 """
 import json
 import os
@@ -31,6 +30,11 @@ MONSTERS = {
     "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 360, 4, 60, 35, 4.8, 1.8, False, "Meat"),
     "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 320, 5, 120, 45, 4.3, 1.3, True, "Meat"),
 }
+# The pictures (data/art, scripts/gen_art.py) carry their kinds' colours, so bodies draw them
+# untinted; a kind that borrows another's picture is told apart by a tint. The colours above are
+# what the shape fallback would draw.
+ART_TINT = {"ArmoredSlug": [0.6, 0.8, 1.0, 1]}
+WHITE = [1, 1, 1, 1]
 ROOT_SCALE = {"SpawnBat": 0.1, "CaveCaterpillar": 1 / 6}
 CANVAS_SCALE = {"SpawnBat": 0.1, "CaveCaterpillar": 0.06}
 BAT_LIFETIME = 25  # seconds a summoned bat lives when nothing kills it
@@ -39,7 +43,7 @@ BAT_LIFETIME = 25  # seconds a summoned bat lives when nothing kills it
 WOLF = (1.0, [0.6, 0.6, 0.62, 1], 150, 170, 1.0, 1.5, 6)
 WOLF_SCALE = 0.25  # its facing call sets the horizontal scale to +-0.25
 
-EXPLOSION = dict(radius=1.3, lifetime=0.6, colour=[1.0, 0.55, 0.15, 0.85])
+EXPLOSION = dict(radius=1.3, lifetime=0.6, colour=[1.0, 0.55, 0.15, 0.55])  # a soft, translucent blast
 
 
 def node(name, pos=None, comps=None, children=None, **extra):
@@ -110,7 +114,7 @@ def monster(name, spec):
     hit_comps = [{"type": "CircleCollider2D", "isTrigger": True, "radius": 0.42 * local}]
     hit_comps.append({"type": "BatAttack"} if bat else {"type": "CommonMonsterAttack"})
     children = [
-        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": sprite, "color": colour,
+        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": sprite, "color": ART_TINT.get(name, WHITE),
                                   "size": [local, local * 0.85], "sortingOrder": 1}]),
         hp_canvas(0.62 * local + 0.25 / s, canvas, True, bat),
         node("Attack", [-0.42 * local, 0, 0], hit_comps, tag=hit_tag, layer=hit_layer, active=False),
@@ -130,9 +134,10 @@ def wolf():
         {"type": "Wolf", "fullHp": hp, "hp": hp, "speed": speed, "attackDelay": delay, "attackDistance": reach,
          "hpBar": "HPCanvas/HP", "renderers": ["Body"], "body": "Body"},
     ]
-    # The wolf's art faces right at a positive scale: the bite lies towards +x.
+    # The wolf faces right at a positive scale: the bite lies towards +x, and its picture (drawn
+    # facing left, as every enemy's) is mirrored.
     children = [
-        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": "enemy_wolf", "color": colour,
+        node("Body", [0, 0, 0], [{"type": "SpriteRenderer", "sprite": "enemy_wolf", "color": WHITE, "flipX": True,
                                   "size": [local, local * 0.7], "sortingOrder": 30}]),
         hp_canvas(0.55 * local, CANVAS / WOLF_SCALE, False),
         node("Attack", [0.45 * local, 0, 0], [
@@ -149,7 +154,7 @@ def explosion():
     return node("EnemyExplosion", None, [
         {"type": "Rigidbody2D", "bodyType": 1},
         {"type": "CircleCollider2D", "isTrigger": True, "radius": e["radius"]},
-        {"type": "SpriteRenderer", "sprite": "circle", "color": e["colour"],
+        {"type": "SpriteRenderer", "sprite": "smoke", "color": e["colour"],
          "size": [2 * e["radius"], 2 * e["radius"]], "sortingOrder": 45},
         {"type": "DestroyNetworkObject", "delay": e["lifetime"]},
     ], tag="EnemyExplosion", layer="EnemyAttack")
