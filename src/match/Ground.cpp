@@ -16,8 +16,21 @@ void Ground::Reflect(TypeBuilder<Ground>& t) {
 
 void Ground::Start() {
     sr = GetComponent<SpriteRenderer>();
+    firstFrameDone_ = true;
+    // A claim can reach a tile before its first frame (a character's call that arrives in the
+    // frame the stage loads): it stands, and the tile shows its side now that it has its sprite.
+    if (claimedBeforeStart_) {
+        ShowSide();
+        return;
+    }
     team = kNoTeam;
     ing = false;
+}
+
+void Ground::ShowSide() {
+    if (!sr) return;
+    std::string material = MaterialFor(team);
+    if (!material.empty()) sr->SetMaterial(std::move(material));
 }
 
 std::string Ground::MaterialFor(int side) {
@@ -32,7 +45,10 @@ std::string Ground::MaterialFor(int side) {
 }
 
 void Ground::TurnColor(int playerTeam) {
-    if (ing) return;
+    if (ing) {
+        if (playerTeam != team) ++lostClaims_;
+        return;
+    }
     const bool side = playerTeam == kRedTeam || playerTeam == kBlueTeam || playerTeam == kEnemyTeam;
     if (side && playerTeam != team) {
         ing = true;
@@ -45,11 +61,9 @@ void Ground::TurnColor(int playerTeam) {
         DOScale(transform(), kRestScale, kClaimSeconds).OnComplete([e, self] {
             if (auto* tile = dynamic_cast<Ground*>(e->FindComponent(self))) tile->ing = false;
         });
-        if (sr) {
-            std::string material = MaterialFor(playerTeam);
-            if (!material.empty()) sr->SetMaterial(std::move(material));
-        }
         team = playerTeam;
+        if (!firstFrameDone_) claimedBeforeStart_ = true;
+        ShowSide();
     }
     if (MultiPlayManager* m = MultiPlayManager::instance()) m->RefreshGroundCount();
 }

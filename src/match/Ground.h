@@ -41,7 +41,17 @@ public:
 
     void Start() override;
 
+    // Requests for another side that the claim animation turned away on this client: where they
+    // happen, clients may disagree about the tile's side.
+    int lostClaims() const { return lostClaims_; }
+
     static void Reflect(TypeBuilder<Ground>& t);
+
+private:
+    void ShowSide();
+    int lostClaims_ = 0;
+    bool firstFrameDone_ = false;
+    bool claimedBeforeStart_ = false;
 };
 
 }  // namespace kelvane

@@ -118,6 +118,33 @@ TEST(GroundClaims, ALaterClaimWinsEverywhereButClaimsWithinTheLockCanDisagree) {
     EXPECT_EQ(t.tile(1, 2)->team, 1);
 }
 
+// A claim can reach a client in the frame its tiles are laid, before their first frame: it stands
+// on every client, and the counts still add up to what was claimed.
+TEST(GroundClaims, AClaimThatArrivesBeforeTheTilesFirstFrameStands) {
+    Territory t({0, 1, 1}, 6);
+    t.Walk(0, 3);
+    t.c.cluster.Step();  // the claim is on its way to clients 1 and 2
+    for (int i = 1; i < 3; ++i) {
+        Engine& e = t.c.engine(i);
+        e.Run([&] {
+            GameObject* field = e.Instantiate("Field", {900, 900, 0});
+            t.manager(i)->grounds = field->GetComponent<Grounds>()->Tiles();
+        });
+    }
+    t.c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE("client " + std::to_string(i));
+        EXPECT_EQ(t.tile(i, 3)->team, 0);
+        EXPECT_EQ(t.manager(i)->teamA, 1);
+        EXPECT_EQ(t.manager(i)->teamB, 0);
+        EXPECT_EQ(t.c.Copy(i, t.views[0])->groundAmount, 1);
+    }
+    // The tile took no lasting lock from the early claim: a later claim turns it everywhere.
+    t.Walk(2, 3);
+    t.c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.tile(i, 3)->team, 1) << i;
+}
+
 TEST(GroundClaims, DoubleGroundCountDoublesThePickersSideOnly) {
     Territory t({0, 0, 1}, 10);
     t.Pick(0, "DoubleGroundCount");

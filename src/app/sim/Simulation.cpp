@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -50,8 +51,9 @@ constexpr double kSetupSeconds = 20;           // simulated (or real, over ENet)
 constexpr double kLobbySecondsPerClient = 15;  // time the lobby path allows per client to get into the stage
 constexpr double kPaySeconds = 15;             // time allowed after --confirm for the lobby to come back and pay
 constexpr int kStageCount = 13;
-constexpr int kPinnedDay = 1;      // the profiles' day of the month, whatever the calendar says
-constexpr int kObserveEvery = 15;  // frames between two looks for boxes and pickups (they last seconds)
+constexpr int kPinnedDay = 1;         // the profiles' day of the month, whatever the calendar says
+constexpr int kObserveEvery = 15;     // frames between two looks for boxes and pickups (they last seconds)
+constexpr double kSettleSeconds = 1;  // paused play before the views are compared: streams and calls arrive
 const char* const kPickupTags[] = {"Star", "AllGround", "DoubleGroundCount", "Meat"};
 const char* const kKindNames[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
                                   "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
@@ -93,6 +95,98 @@ void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, i
     if (!saved.is_object()) saved = nlohmann::json::object();
     saved["lockCharacter"] = false;
     store.Save(entry, saved);
+}
+
+// What one client shows of the shared world: tile owners in tile order, each character's health
+// and every network object alive (but hit objects), both by view id.
+struct WorldView {
+    std::vector<int> tiles;
+    std::vector<bool> raced;  // a claim for another side reached the tile during its claim animation
+    std::map<uint32_t, float> health;
+    std::map<uint32_t, std::string> objects;
+};
+
+WorldView ViewOf(Engine& e) {
+    Engine::Scope scope(e);
+    WorldView v;
+    if (MultiPlayManager* m = e.Singleton<MultiPlayManager>()) {
+        for (Ground* g : m->grounds) {
+            v.tiles.push_back(g ? g->team : Ground::kNoTeam);
+            v.raced.push_back(g && g->lostClaims() > 0);
+        }
+        for (Player* p : m->players)
+            if (auto* id = p ? p->GetComponent<NetworkIdentity>() : nullptr; id && id->viewId())
+                v.health[id->viewId()] = float(std::round(double(p->hp) * 100) / 100);
+    }
+    // Hit objects are left out: they live a second or two and each copy vanishes where it touches
+    // something, so copies come and go at different moments by design.
+    for (NetworkIdentity* id : e.FindObjectsOfType<NetworkIdentity>()) {
+        const std::string& tag = id->gameObject().tag();
+        if (id->viewId() && tag != "Attack" && tag != "EnemyAttack") v.objects[id->viewId()] = id->templateName();
+    }
+    return v;
+}
+
+std::string Decimal(float f) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", double(f));
+    return buf;
+}
+
+// What client `k` shows differently from client 0: the first difference, and the first one that
+// a claim lost to the claim animation does not explain ("" when there is none).
+struct Differences {
+    std::string first, unexplained;
+    int racedTiles = 0;
+    void Add(std::string what, bool explained) {
+        if (first.empty()) first = what;
+        if (!explained && unexplained.empty()) unexplained = std::move(what);
+    }
+};
+
+std::string FirstObjectDifference(const WorldView& a, const WorldView& b, int k);
+
+Differences Compare(const WorldView& a, const WorldView& b, int k) {
+    Differences d;
+    const std::string other = "client " + std::to_string(k);
+    if (a.tiles.size() != b.tiles.size())
+        d.Add("client 0 has " + std::to_string(a.tiles.size()) + " tiles, " + other + " " +
+                  std::to_string(b.tiles.size()),
+              false);
+    for (size_t t = 0; t < a.tiles.size() && t < b.tiles.size(); ++t) {
+        if (a.tiles[t] == b.tiles[t]) continue;
+        const bool raced = a.raced[t] || b.raced[t];
+        d.racedTiles += raced;
+        d.Add("tile " + std::to_string(t) + ": client 0 sees side " + std::to_string(a.tiles[t]) + ", " + other +
+                  " side " + std::to_string(b.tiles[t]) +
+                  (raced ? " (a claim reached it during its claim animation)" : ""),
+              raced);
+    }
+    if (std::string o = FirstObjectDifference(a, b, k); !o.empty()) d.Add(std::move(o), false);
+    return d;
+}
+
+// The first character or network object client `k` shows differently from client 0.
+std::string FirstObjectDifference(const WorldView& a, const WorldView& b, int k) {
+    const std::string other = "client " + std::to_string(k);
+    auto objectName = [](const WorldView& v, uint32_t id) {
+        auto it = v.objects.find(id);
+        return std::to_string(id) + (it == v.objects.end() ? "" : " (" + it->second + ")");
+    };
+    for (const auto& [id, hp] : a.health) {
+        auto it = b.health.find(id);
+        if (it == b.health.end()) return "character " + objectName(a, id) + ": on client 0, not on " + other;
+        if (it->second != hp)
+            return "character " + objectName(a, id) + ": health " + Decimal(hp) + " on client 0, " +
+                   Decimal(it->second) + " on " + other;
+    }
+    for (const auto& [id, hp] : b.health)
+        if (!a.health.count(id)) return "character " + objectName(b, id) + ": on " + other + ", not on client 0";
+    for (const auto& [id, name] : a.objects)
+        if (!b.objects.count(id)) return "object " + objectName(a, id) + ": on client 0, not on " + other;
+    for (const auto& [id, name] : b.objects)
+        if (!a.objects.count(id)) return "object " + objectName(b, id) + ": on " + other + ", not on client 0";
+    return {};
 }
 
 }  // namespace
@@ -139,6 +233,7 @@ struct Simulation::Impl {
     std::chrono::steady_clock::time_point wallStart;
     std::chrono::steady_clock::time_point loopStart;
     bool finished = false;
+    bool settling = false;  // play is paused for the comparison: the pilots keep their hands off
 
     ~Impl() {
         clients.clear();
@@ -156,7 +251,7 @@ struct Simulation::Impl {
 
     void StepAll() {
         for (SimClient& c : clients)
-            if (c.pilot) c.pilot->Tick();
+            if (c.pilot && !settling) c.pilot->Tick();
         for (SimClient& c : clients) c.engine->Step(kFrame);
         now += kFrame;
         ++frame;
@@ -262,6 +357,10 @@ struct Simulation::Impl {
         if (m->loseCanvas && m->loseCanvas->activeSelf()) return "lose";
         return "none";
     }
+
+    // Pauses play everywhere (the bots stop, the match clock stands), lets what is in flight
+    // arrive, and compares every client's view with client 0's. Play resumes afterwards.
+    void CheckAgreement();
 
     // Every client runs the start scene and the lobby; pilots press the buttons.
     bool SetupLobby();
@@ -518,6 +617,31 @@ bool Simulation::Impl::SetupDirect() {
     return true;
 }
 
+void Simulation::Impl::CheckAgreement() {
+    std::vector<float> scales;
+    for (SimClient& c : clients) {
+        Engine& e = *c.engine;
+        scales.push_back(e.time().timeScale);
+        e.time().timeScale = 0;
+        for (BotController* bot : e.FindObjectsOfType<BotController>(true)) bot->SetEnabled(false);
+    }
+    settling = true;
+    for (int i = 0; i < int(kSettleSeconds / kFrame); ++i) StepAll();
+    settling = false;
+    const WorldView first = ViewOf(*clients.front().engine);
+    result.comparedTiles = int(first.tiles.size());
+    result.comparedCharacters = int(first.health.size());
+    result.comparedObjects = int(first.objects.size());
+    for (size_t k = 1; k < clients.size(); ++k) {
+        Differences d = Compare(first, ViewOf(*clients[k].engine), int(k));
+        if (result.difference.empty()) result.difference = d.first;
+        if (result.unexplained.empty()) result.unexplained = d.unexplained;
+        result.racedTiles = std::max(result.racedTiles, d.racedTiles);
+    }
+    result.agree = result.difference.empty();
+    for (size_t k = 0; k < clients.size(); ++k) clients[k].engine->time().timeScale = scales[k];
+}
+
 void Simulation::Step() { impl_->StepAll(); }
 
 bool Simulation::Done() const {
@@ -581,6 +705,7 @@ const SimResult& Simulation::Finish() {
     std::map<uint32_t, std::string> enemies;
     for (SimClient& c : s.clients) enemies.insert(c.enemies.begin(), c.enemies.end());
     for (auto& [view, kind] : enemies) s.result.enemies[kind] += 1;
+    s.CheckAgreement();
     if (s.options.confirm) {
         if (s.viaLobby) {
             // The pilots tap the screens' confirm controls; the match pays the result into the
@@ -621,6 +746,11 @@ std::string SimResult::ToJson() const {
     j["stage"] = stage;
     j["seconds"] = std::round(seconds * 100) / 100;
     j["via"] = via;
+    j["agree"] = agree;
+    if (!agree) j["difference"] = difference;
+    if (!unexplained.empty()) j["unexplained"] = unexplained;
+    if (racedTiles > 0) j["raced_tiles"] = racedTiles;
+    j["compared"] = {{"tiles", comparedTiles}, {"characters", comparedCharacters}, {"objects", comparedObjects}};
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ClientResult& c : clients) {
         nlohmann::ordered_json x;

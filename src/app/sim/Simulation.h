@@ -82,10 +82,22 @@ struct SimResult {
     std::string error;  // set when the match could not be set up
     // Enemies spawned in the match by kind (network objects tagged "Enemy", by template name).
     std::map<std::string, int> enemies;
+    // Whether every client's view agreed at the end (once the play was paused and the traffic in
+    // flight had arrived): the tile owners, every character's health and the network objects
+    // alive. `difference` names the first thing two clients saw differently.
+    // Two claims of one tile from both sides within its claim animation leave the clients on
+    // the sides they heard first: such tiles are counted in `racedTiles`; `unexplained` names the
+    // first difference that is not one of them.
+    bool agree = true;
+    std::string difference;
+    std::string unexplained;
+    int racedTiles = 0;  // most tiles one client shows differently from client 0 for that reason
+    int comparedTiles = 0, comparedCharacters = 0, comparedObjects = 0;  // as client 0 shows them
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 
-    // One line of JSON: {"stage", "seconds", "via", "clients": [...]} (+ "error" when set).
+    // One line of JSON: {"stage", "seconds", "via", "agree", "clients": [...]} (+ "difference"
+    // when they disagree, "error" when set).
     std::string ToJson() const;
 };
 

@@ -17,6 +17,10 @@
 //   seconds of play, so the match is decided in a known time whatever the fight would do.
 // --kinds Knight,Monk,…: the character kind of each client in order (names or numbers 0–9);
 //   without it every client's kind is drawn from the seed.
+//
+// At the end play pauses everywhere for a second and every client's view is compared with client
+// 0's: "agree" (tile owners, each character's health, the network objects alive), "difference"
+// (the first one), "raced_tiles" and "unexplained" (see SimResult).
 #include <cstdio>
 #include <string>
 #include <vector>
