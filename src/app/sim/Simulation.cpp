@@ -155,12 +155,17 @@ Differences Compare(const WorldView& a, const WorldView& b, int k) {
               false);
     for (size_t t = 0; t < a.tiles.size() && t < b.tiles.size(); ++t) {
         if (a.tiles[t] == b.tiles[t]) continue;
+        // Two ways the sides may differ by design: a claim turned away by the claim animation, and
+        // an enemy's claim, which each client makes where its own copy of the enemy walks.
         const bool raced = a.raced[t] || b.raced[t];
-        d.racedTiles += raced;
+        const bool enemy = a.tiles[t] == Ground::kEnemyTeam || b.tiles[t] == Ground::kEnemyTeam;
+        d.racedTiles += raced || enemy;
+        const char* why = raced   ? " (a claim reached it during its claim animation)"
+                          : enemy ? " (enemies claim on each client apart)"
+                                  : "";
         d.Add("tile " + std::to_string(t) + ": client 0 sees side " + std::to_string(a.tiles[t]) + ", " + other +
-                  " side " + std::to_string(b.tiles[t]) +
-                  (raced ? " (a claim reached it during its claim animation)" : ""),
-              raced);
+                  " side " + std::to_string(b.tiles[t]) + why,
+              raced || enemy);
     }
     if (std::string o = FirstObjectDifference(a, b, k); !o.empty()) d.Add(std::move(o), false);
     return d;

@@ -85,13 +85,14 @@ struct SimResult {
     // Whether every client's view agreed at the end (once the play was paused and the traffic in
     // flight had arrived): the tile owners, every character's health and the network objects
     // alive. `difference` names the first thing two clients saw differently.
-    // Two claims of one tile from both sides within its claim animation leave the clients on
-    // the sides they heard first: such tiles are counted in `racedTiles`; `unexplained` names the
-    // first difference that is not one of them.
+    // Tiles may differ by design: two claims of one tile from both sides within its claim
+    // animation leave the clients on the sides they heard first, and enemies claim on each client
+    // where that client's copy walks. Such tiles are counted in `racedTiles`; `unexplained` names
+    // the first difference that is not one of them.
     bool agree = true;
     std::string difference;
     std::string unexplained;
-    int racedTiles = 0;  // most tiles one client shows differently from client 0 for that reason
+    int racedTiles = 0;  // most tiles one client shows differently from client 0 for those reasons
     int comparedTiles = 0, comparedCharacters = 0, comparedObjects = 0;  // as client 0 shows them
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
