@@ -102,6 +102,7 @@ void CommonMonster::RPCDamage(float newHP) {
     HitReaction(newHP, true, true);
     if (hp > 0) return;
     isAlive = false;
+    EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));
     After(kDeathDelaySeconds, [this] { Death(); });

@@ -272,7 +272,7 @@ void MonsterBody::Rethink() { GetNextBehavior(); }
 
 void MonsterBody::EnemyAnimationEvent(std::string action) {
     if (action == "Attack") {
-        if (attackObject) attackObject->SetActive(true);
+        Arm();
     } else if (action == "Howl") {
         Howl(howlWolves());
     }
@@ -280,7 +280,7 @@ void MonsterBody::EnemyAnimationEvent(std::string action) {
 
 void MonsterBody::AttackStart() {
     if (!useAttackStart) return;
-    if (attackObject) attackObject->SetActive(true);
+    Arm();
     if (!IsMine() || !rb) return;
     GameObject* target = TargetPlayer();
     if (!target) return;
@@ -290,7 +290,16 @@ void MonsterBody::AttackStart() {
 
 void MonsterBody::EndAttackEvent() {
     stop = false;
+    armed_ = false;
     if (attackObject) attackObject->SetActive(false);
+}
+
+void MonsterBody::Arm() {
+    // The lunging kinds' clip arms the hitbox twice (at the lunge and at the strike): a character
+    // it touched at the lunge switched it off, and arming it again would strike a second time.
+    if (!attackObject || armed_) return;
+    armed_ = true;
+    attackObject->SetActive(true);
 }
 
 Vector3 MonsterBody::StagePoint() const {

@@ -136,9 +136,12 @@ protected:
     void Swell(float to, float seconds, std::function<void()> fn);
     // Runs fn after seconds of real time when this body still exists.
     void After(float seconds, std::function<void()> fn);
+    // Switches the hitbox on once per attack clip (until EndAttackEvent).
+    void Arm();
     void SetRigState(int state);
     void SetRigSpeed(float s);
     bool groundSubscribed_ = false;
+    bool armed_ = false;
 };
 
 }  // namespace kelvane

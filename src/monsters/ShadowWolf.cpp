@@ -31,6 +31,7 @@ void ShadowWolf::RPCDamage(float newHP) {
     HitStop();
     if (hp > 0) return;
     isAlive = false;
+    EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));
     After(kBossDeathDelaySeconds, [this] { BossDeath(originalScale); });

@@ -188,6 +188,7 @@ void SpawnBat::RPCDamage(float newHP) {
     HitReaction(newHP, true, true);
     if (hp > 0) return;
     isAlive = false;
+    EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));
     After(kDeathDelaySeconds, [this] {
@@ -209,6 +210,7 @@ void SpawnBat::DamageMinus(float newHp) {
     HitReaction(newHp, false, false);
     if (hp > 0) return;
     isAlive = false;
+    EndAttackEvent();  // a death cuts the attack clip before its end event
     Pool("GoblinDisappear", transform().position(), kPuffRotation);
     if (!IsMine()) return;
     Halt();
