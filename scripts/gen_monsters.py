@@ -24,11 +24,11 @@ MONSTERS = {
     "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 45, 3, 50, 60, 3.0, 1.6, True, "DoubleGroundCount"),
     "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 50, 16, 1.7, 2.4, False, ""),
     "MohawkBat":       ("SpawnBat", "enemy_bat", 0.9, [0.55, 0.3, 0.65, 1], 40, 4, 170, 30, 2.6, 0.8, True, ""),
-    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 200, 4, 75, 400, 4.5, 2.2, True, "Meat"),
-    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 220, 3, 65, 400, 4.8, 2.2, False, "Meat"),
-    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 180, 3, 95, 400, 4.2, 2.0, True, "Meat"),
-    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 190, 3, 55, 400, 4.8, 2.4, False, "Meat"),
-    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 170, 3, 100, 400, 4.3, 2.0, True, "Meat"),
+    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 200, 4, 75, 30, 4.5, 2.2, True, "Meat"),
+    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 220, 3, 65, 30, 4.8, 2.2, False, "Meat"),
+    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 180, 3, 95, 30, 4.2, 2.0, True, "Meat"),
+    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 190, 3, 55, 30, 4.8, 2.4, False, "Meat"),
+    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 170, 3, 100, 30, 4.3, 2.0, True, "Meat"),
 }
 # The pictures (data/art, scripts/gen_art.py) carry their kinds' colours, so bodies draw them
 # untinted; a kind that borrows another's picture is told apart by a tint. The colours above are

@@ -9,6 +9,7 @@
 #include "monsters/MonsterReflect.h"
 #include "monsters/SpawnBat.h"
 #include "platform/core/Engine.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
@@ -85,6 +86,7 @@ void CaveCaterpillar::OnTriggerEnter2D(Collider2D& other) {
         SpawnBat* bat = SpawnBat::OfHitbox(g);
         if (!bat) return;
         hp -= float(bat->power + TeamEnemy());
+        if (NetworkIdentity* id = bat->identity()) killerActor_ = id->ownerActor();
         CallRpc("RPCDamage", CallTarget::All, {hp});
     }
 }
@@ -94,7 +96,10 @@ void CaveCaterpillar::Damage(Attack& attack) {
     Player* striker = attack.OwnerPlayer();
     hp -= float(attack.power + (striker ? striker->groundAmount : 0));
     CallRpc("RPCDamage", CallTarget::All, {hp});
-    if (striker) targetPlayer = striker->gameObject().id();
+    if (striker) {
+        targetPlayer = striker->gameObject().id();
+        killerActor_ = striker->OwnerActor();
+    }
     const bool continuous = attack.attackContinuous;
     const ObjectId attackId = attack.gameObject().id();
     if (attack.disappearAfterCrash) attack.DestoryNetworkObj();
@@ -111,6 +116,7 @@ Routine CaveCaterpillar::ContinuousDamage(ObjectId attackId) {
         if (attack && SqrDistanceTo(*g) < kContinuousSqrRange) {
             Player* striker = attack->OwnerPlayer();
             hp -= float(attack->power + (striker ? striker->groundAmount : 0));
+            if (striker) killerActor_ = striker->OwnerActor();
             CallRpc("RPCDamage", CallTarget::All, {hp});
         }
         co_await WaitRealtime(kContinuousPeriod);
@@ -126,6 +132,7 @@ void CaveCaterpillar::RPCDamage(float newHP) {
     HitReaction(newHP, true, true);
     if (hp > 0) return;
     isAlive = false;
+    BookKill();
     EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));

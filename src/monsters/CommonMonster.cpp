@@ -8,6 +8,7 @@
 #include "monsters/MonsterReflect.h"
 #include "monsters/SpawnBat.h"
 #include "platform/core/Engine.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
@@ -62,6 +63,7 @@ void CommonMonster::OnTriggerEnter2D(Collider2D& other) {
         SpawnBat* bat = SpawnBat::OfHitbox(g);
         if (!bat) return;
         hp -= float(bat->power + TeamEnemy());
+        if (NetworkIdentity* id = bat->identity()) killerActor_ = id->ownerActor();
         CallRpc("RPCDamage", CallTarget::All, {hp});
     }
 }
@@ -102,6 +104,7 @@ void CommonMonster::RPCDamage(float newHP) {
     HitReaction(newHP, true, true);
     if (hp > 0) return;
     isAlive = false;
+    BookKill();
     EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));

@@ -64,7 +64,6 @@ protected:
     // Stops for the howl once, below half of the hit points; returns whether it howled.
     void HowlCheck(bool& callFriend);
 
-    uint32_t killerActor_ = 0;
     bool dying_ = false;  // the death steps are under way (they run once)
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "enemies/EnemyKills.h"
 #include "lobby/PlayerData.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
@@ -292,6 +293,12 @@ void MonsterBody::EndAttackEvent() {
     stop = false;
     armed_ = false;
     if (attackObject) attackObject->SetActive(false);
+}
+
+void MonsterBody::BookKill() {
+    if (killBooked_ || !killerActor_ || !IsMine()) return;
+    killBooked_ = true;
+    engine().Get<EnemyKills>().byActor[killerActor_] += 1;
 }
 
 void MonsterBody::Arm() {

@@ -136,6 +136,11 @@ protected:
     void Swell(float to, float seconds, std::function<void()> fn);
     // Runs fn after seconds of real time when this body still exists.
     void After(float seconds, std::function<void()> fn);
+    // The member whose character (or bat) struck the lethal blow is booked one kill, once, by the
+    // owner that applied it.
+    void BookKill();
+    uint32_t killerActor_ = 0;  // the member whose hit came last, as the owner saw it
+    bool killBooked_ = false;
     // Switches the hitbox on once per attack clip (until EndAttackEvent).
     void Arm();
     void SetRigState(int state);

@@ -29,6 +29,7 @@ void SlugQueen::RPCDamage(float newHP) {
     HitStop();
     if (hp > 0) return;
     isAlive = false;
+    BookKill();
     EndAttackEvent();  // a death cuts the attack clip before its end event
     Halt();
     SetRigState(int(RigState::Death));

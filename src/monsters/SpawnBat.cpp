@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "enemies/CommonEnemy.h"
+#include "enemies/EnemyAttack.h"
+#include "enemies/EnemyRangeAttack.h"
 #include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/MultiPlayManager.h"
@@ -158,8 +161,16 @@ void SpawnBat::OnTriggerEnter2D(Collider2D& other) {
     }
     // Enemy hitboxes: the owner alone subtracts, so one touch costs the bat once.
     if (!IsMine()) return;
-    if (tag == "CommonMonsterAttack") {
+    if (tag == "EnemyAttack") {
+        auto* hitbox = g.GetComponent<EnemyAttack>();
+        if (CommonEnemy* enemy = hitbox ? hitbox->Owner() : nullptr) Minus(float(enemy->HitboxDamage()));
+    } else if (tag == "CommonMonsterAttack") {
         if (MonsterBody* m = CommonMonsterAttack::MonsterOf(g)) Minus(float(m->power + TeamEnemy()));
+    } else if (tag == "EnemyRangeAttack") {
+        auto* shot = g.GetComponentInParent<EnemyRangeAttack>();
+        if (!shot) return;
+        Minus(float(TeamEnemy() + 2 * shot->power));
+        if (shot->destroyAfterCrash) shot->DestoryNetworkObj();
     } else if (tag == "EnemyExplosion") {
         Minus(float(kExplosionDamage));
     }

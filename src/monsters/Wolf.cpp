@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "enemies/CommonEnemy.h"
+#include "enemies/EnemyAttack.h"
 #include "match/Attack.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -211,6 +213,9 @@ void Wolf::OnTriggerEnter2D(Collider2D& other) {
     if (g.CompareTag("Attack")) {
         kelvane::Attack* a = AttackOf(g);
         if (a && a->team != team) Damage(*a);
+    } else if (g.CompareTag("EnemyAttack")) {
+        auto* hitbox = g.GetComponent<EnemyAttack>();
+        if (CommonEnemy* enemy = hitbox ? hitbox->Owner() : nullptr) Damage(enemy->HitboxDamage());
     }
 }
 

@@ -3,6 +3,7 @@
 // and the hand-over of room monsters to a new master.
 #include <gtest/gtest.h>
 
+#include "enemies/EnemyKills.h"
 #include "match/Attack.h"
 #include "monsters/CaveCaterpillar.h"
 #include "monsters/CommonMonster.h"
@@ -27,8 +28,8 @@ TEST(CommonMonsterSetup, CompletedPassesRaisePowerAndHitPointsOnTheFirstFrame) {
         int power;
         float fullHp;
     };
-    // The slug's template: power 3, 42 hit points.
-    for (Case k : {Case{0, 3, 42}, Case{2, 5, 52}}) {
+    // The slug's template: power 2, 20 hit points.
+    for (Case k : {Case{0, 2, 20}, Case{2, 4, 30}}) {
         MonsterStage s(1);
         s.c.profiles[0]->completeCount = k.completeCount;
         s.JoinWithCharacters({{-5, -3, 0}});
@@ -92,7 +93,7 @@ TEST_F(MonsterHitTest, AHitSeenByEveryClientIsSubtractedOnceWithTheStrikersTiles
     for (int i = 0; i < 2; ++i) {
         auto* m = s.Get<CommonMonster>(i, view);
         ASSERT_NE(m, nullptr);
-        EXPECT_FLOAT_EQ(m->hp, 42 - 17) << "client " << i;
+        EXPECT_FLOAT_EQ(m->hp, 20 - 17) << "client " << i;
         EXPECT_TRUE(m->isAlive);
         EXPECT_EQ(s.CountTemplate(i, "CaveCaterpillar"), 1) << "one caterpillar per hit on a slug";
     }
@@ -111,6 +112,27 @@ TEST_F(MonsterHitTest, TheKillingHitEndsTheMonsterOnceEverywhereAndCountsOneKill
     for (int i = 0; i < 2; ++i) EXPECT_EQ(s.c.managers[size_t(i)]->enemyDieCount, 1) << "client " << i;
     EXPECT_EQ(s.c.profiles[0]->killEnemyCount, 1) << "the owner books the kill";
     EXPECT_EQ(s.c.profiles[1]->killEnemyCount, 0);
+    // The kill is the striker's, booked once by the owner.
+    EXPECT_EQ(s.engine(0).Get<EnemyKills>().byActor[s.c.client(1).LocalActor()], 1);
+    EXPECT_EQ(s.engine(1).Get<EnemyKills>().byActor.size(), 0u);
+}
+
+TEST_F(MonsterHitTest, ALungingSwingStrikesACharacterOnceThoughItsClipArmsTheHitboxTwice) {
+    const uint32_t view = s.Spawned(0, "ArmoredSlug", {5, 3, 0});
+    Player* hero = s.c.Copy(0, heroes[0]);
+    auto* m = s.Get<CommonMonster>(0, view);
+    ASSERT_TRUE(m->useAttackStart);
+    s.engine(0).Run([&] {
+        m->AttackStart();  // the lunge arms it
+        ASSERT_TRUE(m->attackObject->activeSelf());
+        hero->OnTriggerEnter2D(*m->attackObject->GetComponent<Collider2D>());
+        EXPECT_FALSE(m->attackObject->activeSelf());
+        m->EnemyAnimationEvent("Attack");  // the strike moment of the same clip
+        EXPECT_FALSE(m->attackObject->activeSelf());
+        m->EndAttackEvent();
+        m->EnemyAnimationEvent("Attack");  // the next swing arms it again
+        EXPECT_TRUE(m->attackObject->activeSelf());
+    });
 }
 
 TEST_F(MonsterHitTest, ItsHitboxCostsACharacterPowerPlusTheEnemyTilesAndSwitchesOff) {
@@ -124,7 +146,7 @@ TEST_F(MonsterHitTest, ItsHitboxCostsACharacterPowerPlusTheEnemyTilesAndSwitches
         m->attackObject->SetActive(true);
         const float before = hero->hp;
         hero->OnTriggerEnter2D(*m->attackObject->GetComponent<Collider2D>());
-        EXPECT_FLOAT_EQ(before - hero->hp, 3 + 6);
+        EXPECT_FLOAT_EQ(before - hero->hp, 2 + 6);
         EXPECT_FALSE(m->attackObject->activeSelf());
     });
 }

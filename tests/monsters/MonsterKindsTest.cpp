@@ -20,8 +20,8 @@ TEST(CaveCaterpillar, CompletedPassesMultiplyItsPowerAndHitPoints) {
         int power;
         float fullHp;
     };
-    // The template: power 2, 14 hit points.
-    for (Case k : {Case{0, 2, 14}, Case{1, 4, 140}, Case{2, 6, 280}}) {
+    // The template: power 1, 10 hit points.
+    for (Case k : {Case{0, 1, 10}, Case{1, 2, 100}, Case{2, 3, 200}}) {
         MonsterStage s(1);
         s.c.profiles[0]->completeCount = k.completeCount;
         s.JoinWithCharacters({{-5, -3, 0}});
@@ -87,8 +87,8 @@ TEST(MonsterBoss, ABlackBearInARoomOfTwoAfterOnePassHasTwiceItsRaisedHitPoints) 
     s.c.profiles[0]->completeCount = 1;
     s.JoinWithCharacters({{-5, -3, 0}, {-3, -3, 0}});
     auto* bear = s.Get<BlackBear>(0, s.Spawned(0, "BlackBear", {4, 2, 0}));
-    EXPECT_FLOAT_EQ(bear->fullHp, (380 + 10) * 2);
-    EXPECT_EQ(bear->power, 6 + 2);
+    EXPECT_FLOAT_EQ(bear->fullHp, (200 + 10) * 2);
+    EXPECT_EQ(bear->power, 4 + 2);
 }
 
 TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
@@ -97,8 +97,8 @@ TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
     for (int i = 0; i < 2; ++i)
         s.engine(i).Run([] { GameManager::instance()->darknessBeastMaterial = "DarknessBeastRage"; });
     const uint32_t view = s.Spawned(0, "DarknessBeast", {4, 2, 0});
-    ASSERT_FLOAT_EQ(s.Get<DarknessBeast>(0, view)->fullHp, 840);
-    s.AddHitTemplate(640);  // 840 -> 200, under a quarter (210)
+    ASSERT_FLOAT_EQ(s.Get<DarknessBeast>(0, view)->fullHp, 440);
+    s.AddHitTemplate(340);  // 440 -> 100, under a quarter (110)
     s.Hit(1, s.Copy(1, view)->transform().position());
     s.c.cluster.StepSeconds(0.8);
     s.AddHitTemplate(10);
@@ -107,7 +107,7 @@ TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
     for (int i = 0; i < 2; ++i) {
         auto* beast = s.Get<DarknessBeast>(i, view);
         EXPECT_TRUE(beast->skill);
-        EXPECT_FLOAT_EQ(beast->speed, 70 + 20) << "client " << i << ": once, not twice";
+        EXPECT_FLOAT_EQ(beast->speed, 65 + 20) << "client " << i << ": once, not twice";
         EXPECT_EQ(beast->renderers[0]->material, "DarknessBeastRage");
         EXPECT_FLOAT_EQ(beast->transform().GetChild(0)->localScale().x, 1);
     }
@@ -117,7 +117,7 @@ TEST(MonsterBoss, EveryHitOnTheQueenBreedsACaterpillarAndHerDeathWinsTheStageWit
     MonsterStage s(1);
     s.JoinWithCharacters({{-5, -3, 0}});
     s.c.managers[0]->appearBoss = true;
-    s.AddHitTemplate(100);
+    s.AddHitTemplate(50);
     const uint32_t view = s.Spawned(0, "SlugQueen", {4, 2, 0});
     s.Hit(0, s.Copy(0, view)->transform().position());
     s.c.cluster.StepSeconds(0.2);

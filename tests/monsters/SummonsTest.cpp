@@ -61,6 +61,7 @@ TEST(SpawnBat, ABiteOnAMonsterSeenByEveryClientCostsItOnce) {
             auto* b = s.Get<SpawnBat>(i, bat);
             auto* m = s.Get<CommonMonster>(i, slug);
             m->speed = 0;
+            m->fullHp = m->hp = 100;
             b->speed = 0;
             b->transform().SetPosition(m->transform().position() + Vector3(0.6f, 0, 0));
             b->attackObject->SetActive(true);
@@ -68,7 +69,7 @@ TEST(SpawnBat, ABiteOnAMonsterSeenByEveryClientCostsItOnce) {
     s.c.cluster.StepFrames(3);
     for (int i = 0; i < 2; ++i) s.engine(i).Run([&] { s.Get<SpawnBat>(i, bat)->attackObject->SetActive(false); });
     s.c.cluster.StepSeconds(0.3);
-    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(s.Get<CommonMonster>(i, slug)->hp, 42 - (4 + 24)) << "client " << i;
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(s.Get<CommonMonster>(i, slug)->hp, 100 - (4 + 24)) << "client " << i;
 }
 
 TEST(SpawnBat, ABatGoesWithTheClientThatMadeItAndTheMonsterChasingItCarriesOn) {
@@ -90,10 +91,10 @@ TEST(SpawnBat, ABatGoesWithTheClientThatMadeItAndTheMonsterChasingItCarriesOn) {
 TEST(Wolf, AHowlBelowHalfCallsTwoWolvesOnEachClientOnceAndEachSidesWithItsMaker) {
     MonsterStage s(2);
     const auto heroes = s.JoinWithCharacters({{-5, -3, 0}, {-3, -3, 0}}, {0, 1});
-    s.AddHitTemplate(400);
+    s.AddHitTemplate(200);
     const uint32_t boss = s.Spawned(0, "ShadowWolf", {4, 2, 0});
     auto* m = s.Get<ShadowWolf>(0, boss);
-    ASSERT_FLOAT_EQ(m->fullHp, 680) << "twice the template's 340 in a room of two";
+    ASSERT_FLOAT_EQ(m->fullHp, 360) << "twice the template's 180 in a room of two";
     s.Hit(1, s.Copy(1, boss)->transform().position());
     EXPECT_TRUE(m->callFriend);
     s.c.cluster.StepSeconds(1.5);
