@@ -853,9 +853,9 @@ def cloud_soft():
 
 def lobby_stage():
     # The roster's stage: boards with a lighter front edge, pale so the scene's colour tints it.
-    boards = [line(x, 10, x, 40, "#c8ccd8", 1.2) for x in range(30, 420, 30)]
-    return svg(420, 44, [rect(2, 6, 416, 36, "#e6e8f0", rx=8, sw=1.6)] + boards +
-               [rect(2, 4, 416, 8, "#ffffff", rx=4, sw=1.6)])
+    boards = [line(x, 8, x, 28, "#c8ccd8", 1.2) for x in range(30, 420, 30)]
+    return svg(420, 30, [rect(2, 4, 416, 25, "#e6e8f0", rx=6, sw=1.6)] + boards +
+               [rect(2, 2, 416, 6, "#ffffff", rx=3, sw=1.6)])
 
 
 OTHERS = {

@@ -119,6 +119,18 @@ SDL_Texture* ArtLibrary::Rasterise(const std::string& key, Source& source, int w
     return tex;
 }
 
+bool ArtLibrary::Draw(Painter& painter, std::string_view name, const Affine& unit, Rgba tint) {
+    const float w = std::hypot(unit.ax.x, unit.ax.y), h = std::hypot(unit.ay.x, unit.ay.y);
+    if (w < 0.01f || h < 0.01f) return Has(name);
+    const float aspect = Aspect(name);
+    // Shrink the longer side so the picture keeps its proportions inside the rectangle.
+    const float sx = w / h > aspect ? aspect * h / w : 1.0f, sy = w / h > aspect ? 1.0f : w / (aspect * h);
+    SDL_Texture* tex = Find(name, w * sx, h * sy);
+    if (!tex) return false;
+    painter.TextureQuad(tex, unit.Scaled(sx, sy), tint);
+    return true;
+}
+
 SDL_Texture* ArtLibrary::Find(std::string_view name, float widthPx, float heightPx) {
     Source& source = Load(name);
     if (!source.present) return nullptr;

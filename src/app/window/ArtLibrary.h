@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/window/Painter.h"
+
 namespace kelvane::window {
 
 class ArtLibrary {
@@ -28,6 +30,9 @@ public:
     // A texture of the named picture for a drawing of about width x height pixels, or null when
     // there is no file for it (then the caller draws the shape).
     SDL_Texture* Find(std::string_view name, float widthPx, float heightPx);
+    // Draws the named picture into a sprite's rectangle (the unit square of `unit`), keeping the
+    // picture's own aspect (fitted inside the rectangle, centred). False when there is no picture.
+    bool Draw(Painter& painter, std::string_view name, const Affine& unit, Rgba tint);
     bool Has(std::string_view name);
     // Aspect (width / height) of the picture as drawn by its author; 1 when unknown.
     float Aspect(std::string_view name);

@@ -58,8 +58,8 @@ public:
 private:
     void Draw(const std::string& name, float x, float y, float w, float h, bool flip, Rgba tint) {
         Affine a{{x + w / 2, y + h / 2}, {flip ? -w : w, 0}, {0, -h}};
-        if (SDL_Texture* tex = art_.Find(name, w, h)) painter_.TextureQuad(tex, a, tint);
-        else painter_.FillRoundRect(x, y, w, h, 8, {1, 0, 1, 1});  // missing: loud on purpose
+        if (!art_.Draw(painter_, name, a, tint))
+            painter_.FillRoundRect(x, y, w, h, 8, {1, 0, 1, 1});  // missing: loud on purpose
     }
 
     Painter painter_;

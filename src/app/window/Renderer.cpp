@@ -220,9 +220,7 @@ void Renderer::DrawSprite(const Item& item, float time) {
     }
     ++stats_.sprites;
     if (sr->sortingOrder >= kEffectOrder) MarkEffect(a, color.a);
-    const float w = std::hypot(a.ax.x, a.ax.y), h = std::hypot(a.ay.x, a.ay.y);
-    if (SDL_Texture* tex = art_ ? art_->Find(sr->sprite, w, h) : nullptr) {
-        painter_.TextureQuad(tex, a, color);
+    if (art_ && art_->Draw(painter_, sr->sprite, a, color)) {
         ++stats_.pictures;
         return;
     }

@@ -102,11 +102,7 @@ void UiRenderer::DrawImage(const Look& look, const Image& image) {
         filled_.push_back({e.object->name(), fill.amount, WindowRect(look.units, e.rect, look.offset)});
     const std::string& sprite = image.sprite.empty() ? kSquare : image.sprite;
     // A picture where there is one; partly filled images stay shapes, which can be cut.
-    if (!fill.active() && art_)
-        if (SDL_Texture* tex = art_->Find(sprite, Len(a.ax), Len(a.ay))) {
-            painter_.TextureQuad(tex, a, c);
-            return;
-        }
+    if (!fill.active() && art_ && art_->Draw(painter_, sprite, a, c)) return;
     ShapeStyle style;
     style.time = time_;
     style.outlineWidth = 0;
