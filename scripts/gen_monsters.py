@@ -20,15 +20,15 @@ CANVAS = 0.01  # world units per canvas pixel, as the characters' bars
 # The class's HP canvas rule fixes some root scales: the bat flips its canvas to +-0.1 and the
 # caterpillar to +-0.06, so their roots are scaled to keep a canvas pixel at CANVAS world units.
 MONSTERS = {
-    "Slug":            ("CommonMonster", "enemy_slug", 1.0, [0.45, 0.85, 0.35, 1], 20, 2, 55, 60, 2.6, 1.5, False, "Meat"),
-    "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 45, 3, 50, 60, 3.0, 1.6, True, "DoubleGroundCount"),
-    "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 50, 16, 1.7, 2.4, False, ""),
+    "Slug":            ("CommonMonster", "enemy_slug", 1.0, [0.45, 0.85, 0.35, 1], 20, 1, 55, 60, 2.6, 1.8, False, "Meat"),
+    "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 40, 2, 50, 60, 3.0, 1.8, True, "DoubleGroundCount"),
+    "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 45, 12, 1.5, 3.0, False, ""),
     "MohawkBat":       ("SpawnBat", "enemy_bat", 0.9, [0.55, 0.3, 0.65, 1], 40, 4, 170, 30, 2.6, 0.8, True, ""),
-    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 200, 4, 75, 30, 4.5, 2.2, True, "Meat"),
-    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 220, 3, 65, 30, 4.8, 2.2, False, "Meat"),
-    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 180, 3, 95, 30, 4.2, 2.0, True, "Meat"),
-    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 190, 3, 55, 30, 4.8, 2.4, False, "Meat"),
-    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 170, 3, 100, 30, 4.3, 2.0, True, "Meat"),
+    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 150, 3, 75, 30, 4.5, 2.4, True, "Meat"),
+    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 165, 3, 65, 30, 4.8, 2.4, False, "Meat"),
+    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 135, 3, 95, 30, 4.2, 2.2, True, "Meat"),
+    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 140, 2, 55, 30, 4.8, 2.6, False, "Meat"),
+    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 130, 3, 100, 30, 4.3, 2.2, True, "Meat"),
 }
 # The pictures (data/art, scripts/gen_art.py) carry their kinds' colours, so bodies draw them
 # untinted; a kind that borrows another's picture is told apart by a tint. The colours above are
@@ -43,7 +43,7 @@ BAT_LIFETIME = 25  # seconds a summoned bat lives when nothing kills it
 WOLF = (1.0, [0.6, 0.6, 0.62, 1], 150, 170, 1.0, 1.5, 6)
 WOLF_SCALE = 0.25  # its facing call sets the horizontal scale to +-0.25
 
-EXPLOSION = dict(radius=0.7, lifetime=0.4, colour=[1.0, 0.55, 0.15, 0.55])  # a soft, translucent blast
+EXPLOSION = dict(radius=0.5, lifetime=0.4, colour=[1.0, 0.55, 0.15, 0.55])  # a soft, translucent blast
 
 
 def node(name, pos=None, comps=None, children=None, **extra):
@@ -100,7 +100,7 @@ def monster(name, spec):
     comps = [
         {"type": "Rigidbody2D", "bodyType": 0, "mass": 1, "drag": 0, "freezeRotation": True},
         # Small against the drawing: a boss overlapping four tiles would repaint a field in seconds.
-        {"type": "CircleCollider2D", "radius": (0.22 if size > 2 else 0.32) * local},
+        {"type": "CircleCollider2D", "radius": (0.16 if size > 2 else 0.32) * local},
         {"type": "NetworkTransform"},
         {"type": "Animator", "controller": "monster"},
         {"type": "MonsterRig", "controller": "monster"},

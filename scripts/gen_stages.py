@@ -61,11 +61,12 @@ BOSSES = {k: [] for k in STAGES}
 BOSSES.update({5: ["PigAverger"], 10: ["Bull"], 13: ["PigAverger", "Bull"]})
 COCK = {k: "BlackCock" for k in STAGES}
 COCK.update({1: "", 5: ""})
-# The monster rig's kinds: slugs from the second half of a pass (every hit on one breeds a
-# caterpillar), the armoured slug from Level8; the five monster bosses join the bull on Level10
+# The monster rig's kinds: one slug kind in a third of the waves from the second half of a pass on
+# (every hit on one breeds a caterpillar, so more would swamp the field), the armoured one on
+# Level8 and Level11; the five monster bosses join the bull on Level10
 # (one of them is drawn) and every boss meets on Level13.
-MONSTER_WAVES = {6: ["Slug"], 7: ["Slug"], 8: ["Slug", "ArmoredSlug"], 9: ["Slug", "ArmoredSlug"], 10: ["Slug"],
-                 11: ["ArmoredSlug", "Slug"], 12: ["ArmoredSlug", "Slug"], 13: ["Slug", "ArmoredSlug"]}
+MONSTER_WAVES = {6: ["Slug"], 7: ["Slug"], 8: ["ArmoredSlug"], 9: ["Slug"], 10: ["Slug"], 11: ["ArmoredSlug"],
+                 12: ["Slug"], 13: ["Slug", "ArmoredSlug"]}
 MONSTER_BOSSES = ["BlackBear", "DarknessBeast", "ShadowWolf", "SlugQueen", "WhiteWolf"]
 for k, kinds in MONSTER_WAVES.items():
     ENEMIES[k] = ENEMIES[k] + kinds

@@ -28,8 +28,8 @@ TEST(CommonMonsterSetup, CompletedPassesRaisePowerAndHitPointsOnTheFirstFrame) {
         int power;
         float fullHp;
     };
-    // The slug's template: power 2, 20 hit points.
-    for (Case k : {Case{0, 2, 20}, Case{2, 4, 30}}) {
+    // The slug's template: power 1, 20 hit points.
+    for (Case k : {Case{0, 1, 20}, Case{2, 3, 30}}) {
         MonsterStage s(1);
         s.c.profiles[0]->completeCount = k.completeCount;
         s.JoinWithCharacters({{-5, -3, 0}});
@@ -146,7 +146,7 @@ TEST_F(MonsterHitTest, ItsHitboxCostsACharacterPowerPlusTheEnemyTilesAndSwitches
         m->attackObject->SetActive(true);
         const float before = hero->hp;
         hero->OnTriggerEnter2D(*m->attackObject->GetComponent<Collider2D>());
-        EXPECT_FLOAT_EQ(before - hero->hp, 2 + 6);
+        EXPECT_FLOAT_EQ(before - hero->hp, 1 + 6);
         EXPECT_FALSE(m->attackObject->activeSelf());
     });
 }

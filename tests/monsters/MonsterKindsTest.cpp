@@ -87,8 +87,8 @@ TEST(MonsterBoss, ABlackBearInARoomOfTwoAfterOnePassHasTwiceItsRaisedHitPoints) 
     s.c.profiles[0]->completeCount = 1;
     s.JoinWithCharacters({{-5, -3, 0}, {-3, -3, 0}});
     auto* bear = s.Get<BlackBear>(0, s.Spawned(0, "BlackBear", {4, 2, 0}));
-    EXPECT_FLOAT_EQ(bear->fullHp, (200 + 10) * 2);
-    EXPECT_EQ(bear->power, 4 + 2);
+    EXPECT_FLOAT_EQ(bear->fullHp, (150 + 10) * 2);
+    EXPECT_EQ(bear->power, 3 + 2);
 }
 
 TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
@@ -97,8 +97,8 @@ TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
     for (int i = 0; i < 2; ++i)
         s.engine(i).Run([] { GameManager::instance()->darknessBeastMaterial = "DarknessBeastRage"; });
     const uint32_t view = s.Spawned(0, "DarknessBeast", {4, 2, 0});
-    ASSERT_FLOAT_EQ(s.Get<DarknessBeast>(0, view)->fullHp, 440);
-    s.AddHitTemplate(340);  // 440 -> 100, under a quarter (110)
+    ASSERT_FLOAT_EQ(s.Get<DarknessBeast>(0, view)->fullHp, 330);
+    s.AddHitTemplate(250);  // 330 -> 80, under a quarter (82.5)
     s.Hit(1, s.Copy(1, view)->transform().position());
     s.c.cluster.StepSeconds(0.8);
     s.AddHitTemplate(10);

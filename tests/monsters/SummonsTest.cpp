@@ -94,7 +94,7 @@ TEST(Wolf, AHowlBelowHalfCallsTwoWolvesOnEachClientOnceAndEachSidesWithItsMaker)
     s.AddHitTemplate(200);
     const uint32_t boss = s.Spawned(0, "ShadowWolf", {4, 2, 0});
     auto* m = s.Get<ShadowWolf>(0, boss);
-    ASSERT_FLOAT_EQ(m->fullHp, 360) << "twice the template's 180 in a room of two";
+    ASSERT_FLOAT_EQ(m->fullHp, 270) << "twice the template's 135 in a room of two";
     s.Hit(1, s.Copy(1, boss)->transform().position());
     EXPECT_TRUE(m->callFriend);
     s.c.cluster.StepSeconds(1.5);
