@@ -131,6 +131,45 @@ TEST_F(LooksTest, EveryKindHasAPictureOfItsOwn) {
         }
 }
 
+// A sprite whose picture is missing, and one whose file is not a picture, are drawn as shapes and
+// reported once each however often they are drawn; the plain primitives are never reported.
+TEST_F(LooksTest, AMissingOrBrokenPictureIsReportedOnceAndDrawnAsAShape) {
+    WindowRun run("missing");
+    fs::path content = run.dir() / "content";
+    fs::create_directories(content / "scenes");
+    fs::create_directories(content / "art");
+    std::ofstream(content / "scenes/build.json") << R"(["Pictures"])";
+    std::ofstream(content / "art/broken.svg") << "<svg this is not";
+    std::ofstream(content / "scenes/Pictures.json") << R"({"name": "Pictures", "objects": [
+ {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+  "components": [{"type": "Camera", "orthographicSize": 5, "main": true, "backgroundColor": [0.1, 0.12, 0.16, 1]}]},
+ {"name": "A", "position": [-3, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "nosuchpicture", "color": [0.1, 0.9, 0.1, 1]}]},
+ {"name": "B", "position": [0, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "nosuchpicture", "color": [0.1, 0.9, 0.1, 1]}]},
+ {"name": "C", "position": [3, 0, 0], "components": [{"type": "SpriteRenderer", "sprite": "broken", "color": [0.1, 0.9, 0.1, 1]}]},
+ {"name": "D", "position": [0, 3, 0], "components": [{"type": "SpriteRenderer", "sprite": "square", "color": [0.1, 0.9, 0.1, 1]}]}
+]})";
+    ASSERT_EQ(run.Run({"--content-dir", content.string(), "--frames", "10", "--fixed-step", "--screenshot", "shot.bmp",
+                       "--report", "report.json"}),
+              0)
+        << run.output();
+    auto count = [&](const std::string& needle) {
+        int n = 0;
+        for (size_t at = run.output().find(needle); at != std::string::npos; at = run.output().find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("'nosuchpicture'"), 1) << run.output();
+    EXPECT_EQ(count("broken"), 1) << run.output();
+    EXPECT_EQ(count("square"), 0) << run.output();
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(report["pictures"], 0);
+    // All four drawn as green shapes: at (-3, 0), (0, 0) and (3, 0) world units, 80 pixels each.
+    Image24 shot = LoadBmp(run.dir() / "shot.bmp");
+    ASSERT_TRUE(shot.ok());
+    auto green = [](int r, int g, int b) { return g > 150 && g > 2 * r && g > 2 * b; };
+    for (int x : {400, 640, 880}) EXPECT_GT(shot.Count(x - 30, 370, x + 30, 430, green), 2000) << x;
+}
+
 // The roster with the Knight selected, then with the Mage (one step on, still locked).
 class RosterRun : public LooksTest {
 protected:
