@@ -320,6 +320,8 @@ TEST_F(LooksTest, TheVictoryPanelHidesTheWorldUnderIt) {
     EXPECT_EQ(shot.Count(panel.x0, panel.y0, panel.x1, panel.y1, red), 0);
     auto skin = [](int r, int g, int b) { return r > 230 && g > 190 && g < 235 && b > 160 && b < 205; };
     EXPECT_EQ(shot.Count(panel.x0, panel.y0, panel.x1, panel.y1, skin), 0) << "the figure shows through";
+    // The one effect, 3 units (240 pixels) wide, counts as its ellipse: pi 120^2 of the 1280 x 800.
+    EXPECT_NEAR(report["effectCoverage"].get<float>(), 3.14159f * 120 * 120 / (1280 * 800), 0.006f);
 }
 
 // A six-player match some seconds into the fight (a versus match; 1400 frames are 23 s of game
