@@ -325,7 +325,7 @@ TEST_F(LooksTest, TheVictoryPanelHidesTheWorldUnderIt) {
 }
 
 // A six-player match some seconds into the fight (a versus match; 1400 frames are 23 s of game
-// time, the stage's first 10 s after the lobby's): effects cover less than a quarter of the field
+// time, the stage's first 10 s after the lobby's): effects hide less than 15 % of the field
 // and every living character's health bar can be seen under its name.
 TEST_F(LooksTest, ASixPlayerFightLeavesTheFieldAndEveryBarInSight) {
     WindowRun run("six");
@@ -339,7 +339,7 @@ TEST_F(LooksTest, ASixPlayerFightLeavesTheFieldAndEveryBarInSight) {
     ASSERT_TRUE(shot.ok());
     ASSERT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report.dump().substr(0, 2000);
     EXPECT_EQ(report["autoplay"]["members"], 6);
-    EXPECT_LT(report["effectCoverage"].get<float>(), 0.25f);
+    EXPECT_LT(report["effectCoverage"].get<float>(), 0.15f);
     EXPECT_GT(report["pictures"].get<int>(), 6) << "the characters are drawn from their pictures";
     // Name tags read "nickname : tiles" (drawn word by word); the health bar (green) is drawn just
     // under each.

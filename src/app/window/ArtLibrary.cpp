@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -32,6 +33,25 @@ float SvgAspect(const std::vector<char>& bytes) {
     float x = 0, y = 0, w = 0, h = 0;
     if (std::sscanf(box.c_str(), "%f %f %f %f", &x, &y, &w, &h) != 4 || w <= 0 || h <= 0) return 1;
     return w / h;
+}
+
+// Mean alpha of a surface's pixels over the share of the square its inscribed ellipse covers.
+float EllipseOpacity(SDL_Surface* surface) {
+    if (!surface || surface->w <= 0 || surface->h <= 0 || SDL_LockSurface(surface) != 0) return 1;
+    double sum = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+        for (int x = 0; x < surface->w; ++x) {
+            Uint32 pixel = 0;
+            std::memcpy(&pixel, row + size_t(x) * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(pixel, surface->format, &r, &g, &b, &a);
+            sum += a;
+        }
+    }
+    SDL_UnlockSurface(surface);
+    const double mean = sum / 255.0 / (double(surface->w) * double(surface->h));
+    return float(std::min(1.0, mean * 4 / 3.14159265));
 }
 
 std::string Lower(std::string_view name) {
@@ -98,6 +118,11 @@ bool ArtLibrary::Has(std::string_view name) { return Load(name).present; }
 
 float ArtLibrary::Aspect(std::string_view name) { return Load(name).aspect; }
 
+float ArtLibrary::Opacity(std::string_view name) {
+    Source& source = Load(name);
+    return source.present ? source.opacity : 1.0f;
+}
+
 SDL_Texture* ArtLibrary::Rasterise(const std::string& key, Source& source, int width, int height) {
     SDL_RWops* rw = SDL_RWFromConstMem(source.bytes.data(), int(source.bytes.size()));
     SDL_Surface* surface = rw ? IMG_LoadSizedSVG_RW(rw, width, height) : nullptr;
@@ -107,6 +132,10 @@ SDL_Texture* ArtLibrary::Rasterise(const std::string& key, Source& source, int w
         report_("cannot draw " + key + ": " + SDL_GetError());
         source.present = false;
         return nullptr;
+    }
+    if (!source.measured) {
+        source.opacity = EllipseOpacity(surface);
+        source.measured = true;
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
     SDL_FreeSurface(surface);

@@ -36,6 +36,10 @@ public:
     bool Has(std::string_view name);
     // Aspect (width / height) of the picture as drawn by its author; 1 when unknown.
     float Aspect(std::string_view name);
+    // How much of its inscribed ellipse the picture hides, 0..1: its mean opacity over the
+    // ellipse's share of the square (soft smoke about a third, a thin ring less); 1 for a name
+    // without a picture (its shape is solid) and for a picture not yet drawn.
+    float Opacity(std::string_view name);
 
     // Plain geometry drawn by the shape library whatever the art folder holds.
     static bool IsPrimitive(std::string_view name);
@@ -52,6 +56,8 @@ private:
         bool svg = false;
         std::vector<char> bytes;
         float aspect = 1;
+        float opacity = 1;
+        bool measured = false;
         SDL_Texture* png = nullptr;
     };
     Source& Load(std::string_view name);

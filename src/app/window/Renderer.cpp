@@ -219,11 +219,12 @@ void Renderer::DrawSprite(const Item& item, float time) {
         return;
     }
     ++stats_.sprites;
-    if (sr->sortingOrder >= kEffectOrder) MarkEffect(a, color.a);
     if (art_ && art_->Draw(painter_, sr->sprite, a, color)) {
+        if (sr->sortingOrder >= kEffectOrder) MarkEffect(a, color.a * art_->Opacity(sr->sprite));
         ++stats_.pictures;
         return;
     }
+    if (sr->sortingOrder >= kEffectOrder) MarkEffect(a, color.a);
     ShapeStyle style;
     style.time = time;
     style.outlineWidth = std::clamp(ppu_ * 0.022f, 1.0f, 2.2f);

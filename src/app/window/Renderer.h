@@ -49,8 +49,9 @@ struct WorldStats {
     int shadows = 0;
     int worldCanvases = 0;
     int effects = 0;
-    // Share of the reference screen that effects cover (cells of 8 x 8 reference pixels under at
-    // least kEffectCoverAlpha of effect opacity, each effect counted as the ellipse of its rectangle).
+    // Share of the reference screen that effects cover: cells of 8 x 8 reference pixels under at
+    // least kEffectCoverAlpha of effect opacity, each effect counted as the ellipse of its rectangle
+    // at its colour's alpha times how much of that ellipse its picture hides.
     float effectCoverage = 0;
 };
 
