@@ -1,4 +1,4 @@
-#include "match/BotController.h"
+#include "bots/BotController.h"
 
 #include <algorithm>
 
@@ -14,6 +14,8 @@
 #include "platform/ui/UiSystem.h"
 
 namespace kelvane {
+
+void RegisterBotComponents() { Register<BotController>("BotController"); }
 
 namespace {
 constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its target

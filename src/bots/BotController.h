@@ -20,8 +20,8 @@
 //
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
+#include "bots/StickFinger.h"
 #include "platform/core/Behaviour.h"
-#include "match/StickFinger.h"
 #include "platform/core/Math.h"
 
 namespace kelvane {
@@ -100,5 +100,9 @@ private:
     double wanderUntil_ = 0;
     double startedAt_ = 0;
 };
+
+// Registers BotController. The computer players stand above the content layer, so the programs
+// that use them register them next to RegisterAllComponents.
+void RegisterBotComponents();
 
 }  // namespace kelvane

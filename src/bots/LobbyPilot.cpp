@@ -1,4 +1,4 @@
-#include "lobby/LobbyPilot.h"
+#include "bots/LobbyPilot.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,7 +6,6 @@
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "match/PlayerJoystick.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/UiSystem.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

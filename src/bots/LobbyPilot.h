@@ -33,7 +33,7 @@
 #include <functional>
 #include <string>
 
-#include "match/StickFinger.h"
+#include "bots/StickFinger.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
 

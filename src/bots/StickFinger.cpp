@@ -1,4 +1,4 @@
-#include "match/StickFinger.h"
+#include "bots/StickFinger.h"
 
 #include "match/PlayerJoystick.h"
 #include "platform/core/Engine.h"

@@ -1,4 +1,4 @@
-#include "presentation/RandomMove.h"
+#include "match/RandomMove.h"
 
 #include "match/Ground.h"
 #include "match/Player.h"

@@ -1,4 +1,4 @@
-#include "lobby/GetDayInfo.h"
+#include "profile/GetDayInfo.h"
 
 #include <ctime>
 

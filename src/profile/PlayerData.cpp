@@ -1,17 +1,17 @@
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 
 #include <array>
 #include <cstdio>
 #include <random>
 
-#include "lobby/AuthManager.h"
-#include "lobby/GetDayInfo.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneManager.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/Text.h"
+#include "profile/GetDayInfo.h"
+#include "profile/SoundRequests.h"
 
 namespace kelvane {
 
@@ -115,13 +115,12 @@ void PlayerData::Reflect(TypeBuilder<PlayerData>& t) {
                           [](Behaviour& b, const MessageArg& a) { static_cast<PlayerData&>(b).Mute(a.AsInt() != 0); });
 }
 
-void RegisterLobbyProfileComponents() {
+void RegisterProfileComponents() {
     Register<GetDayInfo>("GetDayInfo");
     Register<PlayerData>("PlayerData");
-    Register<AuthManager>("AuthManager");
 }
 
-ProfileLinks& PlayerData::links() const { return engine().Get<ProfileLinks>(); }
+ProfileEvents& PlayerData::events() const { return engine().Get<ProfileEvents>(); }
 
 bool PlayerData::InLobby() const { return engine().scenes().activeBuildIndex() == kLobbyBuildIndex; }
 
@@ -142,17 +141,13 @@ void PlayerData::Awake() {
 }
 
 void PlayerData::Start() {
-    if (links().offerProfileToChat) links().offerProfileToChat(*this);
+    events().started.Raise(*this);
     Load();
 }
 
-void PlayerData::PlayEffect(Effect e) {
-    if (links().playEffect) links().playEffect(int(e));
-}
+void PlayerData::PlayEffect(Effect e) { engine().Get<SoundRequests>().effect.Raise(int(e)); }
 
-void PlayerData::SetShareLabel(const std::string& text) {
-    if (links().setShareLabel) links().setShareLabel(text);
-}
+void PlayerData::SetShareLabel(const std::string& text) { events().shareLabelChanged.Raise(text); }
 
 std::string PlayerData::NewGuidPrefix() {
     // A version-4 GUID's canonical text starts with eight hexadecimal digits of random bits.
@@ -188,10 +183,6 @@ void PlayerData::SaveAs(SaveKind kind) {
 
 void PlayerData::TellPlayer(const std::string& message) {
     const std::string title = korean() ? "저장 데이터" : "Saved data";
-    if (links().showAlert) {
-        links().showAlert(title, message);
-        return;
-    }
     engine().Get<NativeAlert>().Show(title, message, {korean() ? "확인" : "OK"});
 }
 
@@ -205,7 +196,7 @@ void PlayerData::SetCharacter(int num, const std::string& playerNickname, int le
 void PlayerData::SetNickName() {
     if (nickNameText) nickName = nickNameText->text;
     Save();
-    if (links().changeNickname) links().changeNickname();
+    events().nicknameChanged.Raise(*this);
 }
 
 void PlayerData::SetTeamPlay() {
@@ -279,7 +270,7 @@ void PlayerData::Buy100Coin() {
 
 void PlayerData::Mute(bool isMute) {
     mute = isMute;
-    if (links().soundMute) links().soundMute(isMute);
+    engine().Get<SoundRequests>().mute.Raise(isMute);
     Save();
 }
 
@@ -303,7 +294,7 @@ void PlayerData::DonotShowReviewRequest() { requestReview = false; }
 
 void PlayerData::GoToReview() {
     requestReview = false;
-    engine().Get<Device>().OpenURL(links().storePageUrl);
+    engine().Get<Device>().OpenURL(events().storePageUrl);
 }
 
 }  // namespace kelvane

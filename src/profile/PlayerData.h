@@ -8,14 +8,13 @@
 //
 // Windows are objects shown and hidden with SetActive. Labels are the UI's text components; a
 // missing label or window is skipped.
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/Behaviour.h"
-#include "platform/core/EngineModule.h"
 #include "platform/device/Device.h"
-#include "lobby/ProfileStore.h"
+#include "profile/ProfileEvents.h"
+#include "profile/ProfileStore.h"
 
 namespace kelvane {
 
@@ -28,30 +27,6 @@ class GetDayInfo;
 class PlayerData;
 template <class T>
 class TypeBuilder;
-
-// The services the profile calls that live in other subsystems (sound, chat, lobby, ranking).
-// One per engine; the game's start-up code connects them. An unset link does nothing.
-class ProfileLinks : public EngineModule {
-public:
-    explicit ProfileLinks(Engine&) {}
-    // AudioManager.PlayEffect with an EffectClips value (see PlayerData::Effect).
-    std::function<void(int effect)> playEffect;
-    // AudioManager.SoundMute.
-    std::function<void(bool mute)> soundMute;
-    // The chat manager takes this profile as its reference when it has none yet.
-    std::function<void(PlayerData&)> offerProfileToChat;
-    // ChatManager.ChangeNickname.
-    std::function<void()> changeNickname;
-    // The lobby's share label.
-    std::function<void(const std::string&)> setShareLabel;
-    // The ranking component of the profile's object: UploadRankingData, then show rankingPoint in
-    // its points label.
-    std::function<void(PlayerData&)> uploadRanking;
-    // A modal message for the player (title, message); the native alert of the UI by default.
-    std::function<void(const std::string&, const std::string&)> showAlert;
-    // The game's store page, opened by GoToReview.
-    std::string storePageUrl;
-};
 
 class PlayerData : public Behaviour {
 public:
@@ -212,7 +187,7 @@ private:
     void SetSeeEnemyText(const std::string& text);
     void SetNickNameInput(const std::string& text);
 
-    ProfileLinks& links() const;
+    ProfileEvents& events() const;
     bool InLobby() const;
 
     ProfileLoadResult lastLoad_;
@@ -221,7 +196,7 @@ private:
     bool dailyWindowPending_ = false;
 };
 
-// Registers PlayerData, GetDayInfo and AuthManager.
-void RegisterLobbyProfileComponents();
+// Registers PlayerData and GetDayInfo.
+void RegisterProfileComponents();
 
 }  // namespace kelvane

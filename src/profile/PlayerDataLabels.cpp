@@ -1,12 +1,12 @@
 // PlayerData: the crystal and coin labels, the attack-facing label and the delayed start window.
 #include <string>
 
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/tween/TweenManager.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -1,9 +1,10 @@
 // PlayerData: loading the profile, paying pending match results, milestones and the daily reset.
-#include "lobby/GetDayInfo.h"
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Random.h"
+#include "profile/GetDayInfo.h"
+#include "profile/PlayerData.h"
+#include "profile/SoundRequests.h"
 
 namespace kelvane {
 
@@ -92,7 +93,7 @@ void PlayerData::Load() {
         return;
     }
 
-    if (links().soundMute) links().soundMute(mute);
+    engine().Get<SoundRequests>().mute.Raise(mute);
     if (nickNameText && !nickName.empty()) SetNickNameInput(nickName);
 
     if (InLobby()) LoadLobbyPart();
@@ -114,7 +115,7 @@ void PlayerData::LoadLobbyPart() {
     }
     PayPendingLoss();
     PayPendingWin();
-    if (links().uploadRanking) links().uploadRanking(*this);
+    events().rankingDue.Raise(*this);
     SaveAs(SaveKind::Automatic);
 }
 

@@ -1,4 +1,4 @@
-#include "lobby/ProfileStore.h"
+#include "profile/ProfileStore.h"
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"

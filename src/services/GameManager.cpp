@@ -1,15 +1,13 @@
-#include "match/GameManager.h"
+#include "services/GameManager.h"
 
-#include "lobby/PlayerData.h"
-#include "match/HPCanvas.h"
-#include "match/HowToWin.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneManager.h"
 #include "platform/device/Device.h"
 #include "platform/render/Camera.h"
 #include "platform/tween/TweenManager.h"
-#include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
+#include "profile/SoundRequests.h"
 
 namespace kelvane {
 
@@ -83,16 +81,10 @@ void GameManager::QuitGame() {
 
 void GameManager::GoToTutorial() { engine().scenes().LoadScene(0); }
 
-void GameManager::BeepSound() {
-    if (AudioManager* audio = AudioManager::instance()) audio->PlayEffect(AudioManager::EffectClips::beep);
-}
+void GameManager::BeepSound() { engine().Get<SoundRequests>().effect.Raise(int(PlayerData::Effect::beep)); }
 
 bool GameManager::ProfileMute() const { return data && data->mute; }
 
-void RegisterSceneServices() {
-    Register<GameManager>("GameManager");
-    Register<HowToWin>("HowToWin");
-    Register<HPCanvas>("HPCanvas");
-}
+void RegisterSceneServices() { Register<GameManager>("GameManager"); }
 
 }  // namespace kelvane

@@ -71,7 +71,7 @@ private:
     ObjectId mainCam_ = 0;
 };
 
-// Registers GameManager, HowToWin and HPCanvas.
+// Registers GameManager.
 void RegisterSceneServices();
 
 }  // namespace kelvane

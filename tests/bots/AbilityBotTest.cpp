@@ -1,7 +1,7 @@
 // The computer player's use of the dash and skill buttons, and the counters it leaves on the
 // character.
+#include "bots/BotController.h"
 #include "match/AbilityTestFixture.h"
-#include "match/BotController.h"
 #include "match/PlayerJoystick.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"

@@ -1,5 +1,5 @@
 // The computer player: it plays its character only through the stick and the attack button.
-#include "match/BotController.h"
+#include "bots/BotController.h"
 #include "match/Grounds.h"
 #include "match/PlayerJoystick.h"
 #include "match/PlayerTestFixture.h"

@@ -4,17 +4,17 @@
 #include "support/TestPaths.h"
 #include <gtest/gtest.h>
 
+#include "bots/BotController.h"
+#include "bots/LobbyPilot.h"
 #include "content/Content.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/LobbyPilot.h"
 #include "lobby/LobbySceneFixture.h"
-#include "lobby/PlayerData.h"
-#include "match/BotController.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "monsters/Dummy.h"
 #include "platform/core/SceneManager.h"
 #include "platform/save/SaveStore.h"
+#include "profile/PlayerData.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;
@@ -23,6 +23,7 @@ namespace {
 
 TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
     RegisterAllComponents();
+    RegisterBotComponents();
     kelvane::testing::RegisterLobbyTestComponents();
     kelvane::testing::TestCluster cluster(1, 5, ::kelvane::testing::DataDir());
     Engine& e = cluster.engine(0);
@@ -82,6 +83,7 @@ TEST(LobbyPilot, AloneFromTheStartSceneToALostStageAndBackToTheLobbyPaid) {
 // result paid for it.
 TEST(LobbyPilot, FirstRunTakesTheTutorialToItsEndPanelAndBackToTheLobby) {
     RegisterAllComponents();
+    RegisterBotComponents();
     kelvane::testing::RegisterLobbyTestComponents();
     kelvane::testing::TestCluster cluster(1, 7, ::kelvane::testing::DataDir());
     Engine& e = cluster.engine(0);

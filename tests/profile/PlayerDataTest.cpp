@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <fstream>
 
-#include "lobby/ProfileFixture.h"
 #include "platform/core/Reflect.h"
+#include "profile/ProfileFixture.h"
 
 using namespace kelvane;
 using kelvane::testing::ProfileFixture;

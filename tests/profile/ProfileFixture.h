@@ -10,15 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "lobby/GetDayInfo.h"
-#include "lobby/PlayerData.h"
-#include "lobby/TempSaveDir.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/save/SaveStore.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/Text.h"
+#include "profile/GetDayInfo.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileEvents.h"
+#include "profile/SoundRequests.h"
+#include "profile/TempSaveDir.h"
 
 namespace kelvane::testing {
 
@@ -35,7 +37,7 @@ struct ProfileFixture : ::testing::Test {
     std::vector<std::string> lockRefreshes;  // names of roster entries told to refresh
 
     void SetUp() override {
-        RegisterLobbyProfileComponents();
+        RegisterProfileComponents();
         WriteData();
     }
 
@@ -54,12 +56,15 @@ struct ProfileFixture : ::testing::Test {
         o.saveDir = saveDir.path();
         o.language = language;
         engine = std::make_unique<Engine>(o);
-        ProfileLinks& l = engine->Get<ProfileLinks>();
-        l.playEffect = [this](int e) { effects.push_back(e); };
-        l.soundMute = [this](bool m) { muteCalls.push_back(m); };
-        l.setShareLabel = [this](const std::string& s) { shareLabels.push_back(s); };
-        l.changeNickname = [this] { ++nicknameChanges; };
-        l.uploadRanking = [this](PlayerData&) { ++rankingUploads; };
+        // The test listens where the audio, lobby, chat and ranking would.
+        constexpr ObjectId kListener = ~ObjectId(0);
+        SoundRequests& sound = engine->Get<SoundRequests>();
+        sound.effect.Subscribe(kListener, [this](int e) { effects.push_back(e); });
+        sound.mute.Subscribe(kListener, [this](bool m) { muteCalls.push_back(m); });
+        ProfileEvents& l = engine->Get<ProfileEvents>();
+        l.shareLabelChanged.Subscribe(kListener, [this](const std::string& s) { shareLabels.push_back(s); });
+        l.nicknameChanged.Subscribe(kListener, [this](PlayerData&) { ++nicknameChanges; });
+        l.rankingDue.Subscribe(kListener, [this](PlayerData&) { ++rankingUploads; });
         l.storePageUrl = "https://store.example/kelvane";
     }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "lobby/ProfileStore.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/save/SaveStore.h"
-#include "lobby/TempSaveDir.h"
+#include "profile/ProfileStore.h"
+#include "profile/TempSaveDir.h"
 
 using namespace kelvane;
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <thread>
 
+#include "app/server/ServerProcess.h"
 #include "platform/chat/ChatClient.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/http/LoopbackHttp.h"
 #include "platform/save/TempDir.h"
-#include "server/app/ServerProcess.h"
 
 using kelvane::testing::PortIn;
 using kelvane::testing::ServerProcess;

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
+#include "app/server/ServerProcess.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetworkClient.h"
 #include "platform/save/TempDir.h"
-#include "server/app/ServerProcess.h"
 
 using namespace kelvane::net;
 using kelvane::testing::PortIn;

@@ -1,9 +1,9 @@
 // A match of computer players over ENet against a real kelvane-server process on loopback.
 #include <gtest/gtest.h>
 
+#include "app/server/ServerProcess.h"
 #include "app/sim/Simulation.h"
 #include "platform/save/TempDir.h"
-#include "server/app/ServerProcess.h"
 
 namespace kelvane::sim {
 namespace {

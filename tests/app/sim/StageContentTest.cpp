@@ -8,7 +8,6 @@
 #include <set>
 
 #include "content/Content.h"
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/Grounds.h"
@@ -28,6 +27,7 @@
 #include "platform/ui/Text.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
 #include "services/DestroyNetworkObject.h"
 #include "services/MyNetworkPool.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 
-#include "window/WindowHarness.h"
+#include "app/window/WindowHarness.h"
 
 namespace kelvane::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "window/WindowHarness.h"
+#include "app/window/WindowHarness.h"
 #include "support/TestPaths.h"
 
 #include <sys/wait.h>

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "window/WindowHarness.h"
+#include "app/window/WindowHarness.h"
 
 namespace kelvane::testing {
 namespace {
