@@ -4,16 +4,16 @@
 
 #include "enemies/CommonEnemy.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
-#include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "monsters/Box.h"
 #include "monsters/Dummy.h"
 #include "monsters/MonsterComponents.h"
-#include "presentation/PresentationComponents.h"
 #include "platform/PlatformComponents.h"
 #include "presentation/AudioManager.h"
+#include "presentation/PresentationComponents.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {
@@ -24,7 +24,6 @@ void RegisterAllComponents() {
         RegisterPlatformComponents();
         // Game services first: later registrations inherit from none of them, but they are
         // referenced by type from every scene.
-        RegisterLobbyProfileComponents();
         RegisterLobbyComponents();
         RegisterServiceComponents();
         RegisterPresentationAudio();

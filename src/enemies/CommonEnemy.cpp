@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "enemies/EnemyKills.h"
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
@@ -23,6 +22,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

@@ -1,11 +1,11 @@
 #include "enemies/EnemyRangeAttack.h"
 
-#include "lobby/PlayerData.h"
 #include "match/MultiPlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
+#include "profile/PlayerData.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

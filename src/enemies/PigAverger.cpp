@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "match/Attack.h"
-#include "match/GameManager.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -16,6 +15,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "presentation/AudioManager.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

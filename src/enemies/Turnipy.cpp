@@ -1,13 +1,13 @@
 #include "enemies/Turnipy.h"
 
 #include "match/Attack.h"
-#include "match/GameManager.h"
 #include "match/Ground.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

@@ -3,15 +3,15 @@
 #include <string>
 
 #include "lobby/AdService.h"
+#include "lobby/AnalyticsLog.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/LobbyLinks.h"
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -1,9 +1,9 @@
 #include "lobby/Archievement.h"
 
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Image.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

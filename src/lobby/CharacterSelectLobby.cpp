@@ -1,7 +1,6 @@
 #include "lobby/CharacterSelectLobby.h"
 
 #include "lobby/LobbyCharacter.h"
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Physics2D.h"
@@ -9,6 +8,7 @@
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "lobby/AnalyticsLog.h"
 #include "lobby/CharacterSelectLobby.h"
-#include "lobby/LobbyLinks.h"
-#include "lobby/PlayerData.h"
-#include "lobby/ProfileStore.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/CharacterRig.h"
 #include "platform/core/Engine.h"
@@ -16,6 +14,8 @@
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileStore.h"
 
 namespace kelvane {
 

@@ -4,11 +4,11 @@
 #include "lobby/AdController.h"
 #include "lobby/Archievement.h"
 #include "lobby/AttacSpeedUp.h"
+#include "lobby/AuthManager.h"
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/LevelLoader.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyWindow.h"
-#include "lobby/PlayerData.h"
 #include "lobby/SelectCharacter.h"
 #include "lobby/UnLock.h"
 #include "lobby/Upgrade.h"
@@ -20,6 +20,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 
@@ -70,7 +71,8 @@ void LobbyManager::Reflect(TypeBuilder<LobbyManager>& t) {
 }
 
 void RegisterLobbyComponents() {
-    RegisterLobbyProfileComponents();
+    RegisterProfileComponents();
+    Register<AuthManager>("AuthManager");
     Register<LobbyManager>("LobbyManager");
     Register<WaitPlayer>("WaitPlayer");
     Register<LevelLoader>("LevelLoader");
@@ -102,17 +104,15 @@ void LobbyManager::Awake() {
     client().AddListener(this);
     listening_ = true;
     // The profile's review button and the share sheet use the same store page.
-    ProfileLinks& links = engine().Get<ProfileLinks>();
-    if (links.storePageUrl.empty()) links.storePageUrl = storeUrl;
-    if (!links.setShareLabel) {
-        Engine* e = &engine();
-        links.setShareLabel = [e](const std::string& text) {
-            if (LobbyManager* m = e->Singleton<LobbyManager>(); m && m->shareText) m->shareText->text = text;
-        };
-    }
+    ProfileEvents& profile = engine().Get<ProfileEvents>();
+    if (profile.storePageUrl.empty()) profile.storePageUrl = storeUrl;
+    profile.shareLabelChanged.Subscribe(id(), [this](const std::string& text) {
+        if (shareText) shareText->text = text;
+    });
 }
 
 void LobbyManager::OnDestroy() {
+    if (auto* profile = engine().Find<ProfileEvents>()) profile->shareLabelChanged.Unsubscribe(id());
     if (listening_) client().RemoveListener(this);
     listening_ = false;
     if (!duplicate_) engine().ClearSingleton<LobbyManager>(this);

@@ -1,10 +1,9 @@
 // LobbyManager: joining rooms, the waiting routine, teams and the stage start.
 #include <algorithm>
 
+#include "lobby/AnalyticsLog.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/LobbyLinks.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
 #include "lobby/WaitPlayer.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
@@ -12,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -1,15 +1,54 @@
 // LobbyManager: the back key and the "S" key, the friend query and sharing.
-#include "lobby/LobbyLinks.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
+
 #include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Reflect.h"
+#include "platform/core/TypeRegistry.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
+
+namespace {
+
+// A friend entry is any template: the social layer's entry answers the by-name messages
+// "SetInitText", "SetOnline" and "SetOffline" and keeps the id in a field named "guid"; a plain
+// template still gets the id as its name and the status in its first label.
+
+// Creates a friend entry for id under parent from the entry template and shows its first text.
+GameObject* MakeFriendEntry(Engine& engine, Transform& parent, const std::string& templateName, const std::string& id) {
+    GameObject* entry = engine.Instantiate(templateName, {}, {}, true, &parent);
+    if (!entry) return nullptr;
+    entry->SetName(id);
+    for (const auto& c : entry->components())
+        if (c->typeInfo() && c->typeInfo()->FindField("guid")) LoadFields(*c, nlohmann::json{{"guid", id}});
+    entry->SendMessage("SetInitText");
+    return entry;
+}
+
+// The id an entry stands for: its components' "guid" field, else the object's name.
+std::string FriendEntryId(GameObject& entry) {
+    for (const auto& c : entry.components()) {
+        if (!c->typeInfo() || !c->typeInfo()->FindField("guid")) continue;
+        nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+        SaveFields(*c, fields);
+        if (fields.contains("guid") && fields["guid"].is_string()) return fields["guid"].get<std::string>();
+    }
+    return entry.name();
+}
+
+// Shows an entry as online or offline with the given status text.
+void SetFriendState(GameObject& entry, bool online, const std::string& text) {
+    entry.SendMessage(online ? "SetOnline" : "SetOffline");
+    if (Text* label = entry.GetComponentInChildren<Text>(true)) label->text = text;
+}
+
+}  // namespace
 
 void LobbyManager::Update() {
     if (duplicate_) return;
@@ -40,19 +79,18 @@ void LobbyManager::CheckAllFriends() {
 
 void LobbyManager::AddFriendEntry(const std::string& id) {
     if (!friendParentObject) return;
-    GameObject* entry = engine().Get<LobbyLinks>().MakeFriendEntry(*friendParentObject, friendTemplate, id);
+    GameObject* entry = MakeFriendEntry(engine(), *friendParentObject, friendTemplate, id);
     if (entry) friendEntries_.push_back(entry->id());
 }
 
 void LobbyManager::OnFriendListUpdate(const std::vector<net::FriendEntry>& friends) {
     if (!friendParentObject) return;
-    LobbyLinks& links = engine().Get<LobbyLinks>();
     for (const net::FriendEntry& f : friends) {
         if (f.userId.empty()) continue;
         for (Transform* child : friendParentObject->children()) {
             GameObject& entry = child->gameObject();
-            if (entry.isDestroyed() || links.FriendEntryId(entry).find(f.userId) == std::string::npos) continue;
-            links.SetFriendState(entry, f.online, f.userId + (f.online ? " 접속중" : " 오프라인"));
+            if (entry.isDestroyed() || FriendEntryId(entry).find(f.userId) == std::string::npos) continue;
+            SetFriendState(entry, f.online, f.userId + (f.online ? " 접속중" : " 오프라인"));
         }
     }
 }

@@ -1,15 +1,15 @@
 #include "lobby/UnLock.h"
 
+#include "lobby/AnalyticsLog.h"
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/LobbyLinks.h"
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/tween/TweenManager.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -2,10 +2,10 @@
 
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

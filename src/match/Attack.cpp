@@ -1,7 +1,6 @@
 // Attack hitbox: owner lookup and side on activation, the collider timer, the disappear effect.
 #include "match/Attack.h"
 
-#include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
@@ -10,6 +9,7 @@
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

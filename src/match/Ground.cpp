@@ -1,12 +1,12 @@
 #include "match/Ground.h"
 
-#include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "presentation/AudioManager.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

@@ -1,12 +1,14 @@
 #include "match/HowToWin.h"
 
-#include "lobby/PlayerData.h"
-#include "match/GameManager.h"
+#include "match/MultiPlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/ui/Text.h"
+#include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 
@@ -32,8 +34,8 @@ void HowToWin::Start() {
 }
 
 bool HowToWin::ReadVersus(int& vs) const {
-    HowToWinLinks* links = engine().Find<HowToWinLinks>();
-    GameObject* player = links && links->hudPlayer ? links->hudPlayer() : nullptr;
+    UIManager* ui = UIManager::instance();
+    GameObject* player = ui && ui->player ? &ui->player->gameObject() : nullptr;
     if (!player) return false;
     auto* identity = player->GetComponent<NetworkIdentity>();
     if (!identity) return false;
@@ -49,11 +51,11 @@ Routine HowToWin::WaitPlayerSpawn() {
     int vs = 0;
     while (!ReadVersus(vs)) co_await WaitRealtime(kPollSeconds);
 
-    HowToWinLinks& links = engine().Get<HowToWinLinks>();
-    Condition condition = vs != 0                                    ? Condition::Versus
-                          : (links.appearBoss && links.appearBoss()) ? Condition::Boss
-                                                                     : Condition::KillCount;
-    int kills = links.killCountForWin ? links.killCountForWin() : 0;
+    MultiPlayManager* match = MultiPlayManager::instance();
+    Condition condition = vs != 0                        ? Condition::Versus
+                          : (match && match->appearBoss) ? Condition::Boss
+                                                         : Condition::KillCount;
+    int kills = match ? match->killCountForWin : 0;
     GameManager* gm = GameManager::instance();
     bool korean = gm && gm->data && gm->data->language == PlayerData::Language::Korea;
     if (textMesh) textMesh->text = BannerText(GameManager::SceneNumber(engine()), condition, kills, korean);

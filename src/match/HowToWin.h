@@ -2,11 +2,9 @@
 // The stage banner at the start of a match: "Stage N" and the win condition, in Korean or
 // English by the profile's language, shown for 10 s from the moment the local player and its
 // "vs" player property are known. In the tutorial "vs" is never set, so no banner shows there.
-#include <functional>
 #include <string>
 
 #include "platform/core/Behaviour.h"
-#include "platform/core/EngineModule.h"
 
 namespace kelvane {
 
@@ -15,16 +13,6 @@ class TypeBuilder;
 class Engine;
 class GameObject;
 class Text;
-
-// What the banner reads from the HUD and the match manager; those components set the links of
-// their engine. An unset link reads as "not known yet" (no player) or as false / 0.
-class HowToWinLinks : public EngineModule {
-public:
-    explicit HowToWinLinks(Engine&) {}
-    std::function<GameObject*()> hudPlayer;  // the HUD's local player character
-    std::function<bool()> appearBoss;        // the stage has a boss
-    std::function<int()> killCountForWin;    // the stage's kill target
-};
 
 class HowToWin : public Behaviour {
 public:

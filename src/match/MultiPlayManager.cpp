@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "lobby/PlayerData.h"
 #include "match/Ground.h"
 #include "match/Grounds.h"
+#include "match/HPCanvas.h"
 #include "match/HowToWin.h"
 #include "match/Player.h"
+#include "match/RandomMove.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneManager.h"
@@ -14,6 +15,7 @@
 #include "platform/network/NetworkRuntime.h"
 #include "platform/ui/Image.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 
@@ -105,6 +107,9 @@ void RegisterTerritoryComponents() {
     Register<Ground>("Ground");
     Register<Grounds>("Grounds");
     Register<MultiPlayManager>("MultiPlayManager");
+    Register<HowToWin>("HowToWin");
+    Register<HPCanvas>("HPCanvas");
+    Register<RandomMove>("RandomMove");
 }
 
 MultiPlayManager* MultiPlayManager::instance() { return CurrentSingleton<MultiPlayManager>(); }
@@ -129,16 +134,6 @@ void MultiPlayManager::Awake() {
     sceneWaveInterval_ = fixedEnemySpawnTimer;
     fixedEnemySpawnTimer = ScaledWaveInterval(sceneWaveInterval_, data ? data->completeCount : 0);
     enemySpawnTimer = fixedEnemySpawnTimer;
-
-    HowToWinLinks& links = e.Get<HowToWinLinks>();
-    links.appearBoss = [&e] {
-        MultiPlayManager* m = e.Singleton<MultiPlayManager>();
-        return m && m->appearBoss;
-    };
-    links.killCountForWin = [&e] {
-        MultiPlayManager* m = e.Singleton<MultiPlayManager>();
-        return m ? m->killCountForWin : 0;
-    };
 
     e.Get<NetworkRuntime>().client().AddListener(this);
     listening_ = true;
@@ -209,7 +204,7 @@ void MultiPlayManager::RefreshGroundCount() {
 
 Player* MultiPlayManager::LocalPlayer() const {
     UIManager* ui = UIManager::instance();
-    return ui ? ui->player : nullptr;
+    return ui ? dynamic_cast<Player*>(ui->player) : nullptr;
 }
 
 bool MultiPlayManager::ReadVersus(int& vs) const {

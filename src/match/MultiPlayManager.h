@@ -152,7 +152,8 @@ private:
     float sceneWaveInterval_ = 0;  // the interval as the scene sets it
 };
 
-// Registers Ground, Grounds and MultiPlayManager.
+// Registers Ground, Grounds, MultiPlayManager, the stage banner (HowToWin), HPCanvas and the tile
+// painter RandomMove.
 void RegisterTerritoryComponents();
 
 }  // namespace kelvane

@@ -1,10 +1,10 @@
 // MultiPlayManager: the win and lose screens' confirm controls and leaving the room.
-#include "lobby/PlayerData.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "match/WinCanvas.h"
 #include "platform/core/Engine.h"
 #include "platform/network/NetworkRuntime.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

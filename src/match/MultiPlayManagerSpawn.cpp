@@ -1,5 +1,4 @@
 // MultiPlayManager: this client's character, the veil, the boss placement and the enemy waves.
-#include "lobby/PlayerData.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
@@ -7,6 +6,7 @@
 #include "platform/physics/Physics2D.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Image.h"
+#include "profile/PlayerData.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

@@ -4,10 +4,7 @@
 
 #include <algorithm>
 
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
-#include "match/BotController.h"
-#include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
 #include "match/PlayerJoystick.h"
 #include "match/Slash.h"
@@ -26,6 +23,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {
@@ -118,7 +117,6 @@ void RegisterPlayerComponents() {
     Register<WinCanvas>("WinCanvas");
     Register<TeamRing>("TeamRing");
     Register<PlayerJoystick>("PlayerJoystick");
-    Register<BotController>("BotController");
 }
 
 // ---- creation and first frame -----------------------------------------------------------------

@@ -240,7 +240,7 @@ private:
     Vector2 stickDir_{};
 };
 
-// Registers Player, Attack, Slash, Thunder, WinCanvas and BotController with their fields.
+// Registers Player, Attack, Slash, Thunder, WinCanvas and PlayerJoystick with their fields.
 void RegisterPlayerComponents();
 
 }  // namespace kelvane

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "match/Attack.h"
-#include "match/GameManager.h"
 #include "match/Player.h"
 #include "platform/animation/CharacterRig.h"
 #include "platform/core/Engine.h"
@@ -13,6 +12,7 @@
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "presentation/AudioManager.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

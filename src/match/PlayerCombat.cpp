@@ -4,9 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
-#include "match/GameManager.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "platform/animation/CharacterRig.h"
@@ -16,9 +14,11 @@
 #include "platform/physics/CapsuleCollider2D.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/SpriteRenderer.h"
-#include "platform/ui/Image.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "platform/ui/Image.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/NetworkDestroy.h"
 #include "services/ObjectPooler.h"
 

@@ -1,5 +1,4 @@
 // Player: claiming tiles by walking, the two territory pickups and the side's tile count.
-#include "lobby/PlayerData.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -9,6 +8,7 @@
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
 #include "services/NetworkDestroy.h"
 
 namespace kelvane {

@@ -1,11 +1,11 @@
 #include "match/Thunder.h"
 
-#include "match/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

@@ -31,7 +31,7 @@ void WinCanvas::OnEnable() {
             if (auto* group = me->GetComponent<CanvasGroup>()) group->alpha = v;
             if (!me->crystalCounttext) return;
             UIManager* ui = UIManager::instance();
-            Player* local = ui && ui->player ? ui->player : Player::instance();
+            Player* local = ui && ui->player ? dynamic_cast<Player*>(ui->player) : Player::instance();
             if (!local) return;
             std::string text = MultiplierText(local->groundAmount);
             if (!text.empty()) me->crystalCounttext->text = text;

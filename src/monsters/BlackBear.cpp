@@ -1,7 +1,7 @@
 #include "monsters/BlackBear.h"
 
 #include "monsters/MonsterReflect.h"
-#include "match/GameManager.h"
+#include "services/GameManager.h"
 namespace kelvane {
 
 void BlackBear::Reflect(TypeBuilder<BlackBear>& t) {

@@ -1,6 +1,5 @@
 #include "monsters/CaveCaterpillar.h"
 
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
@@ -13,6 +12,7 @@
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -1,6 +1,5 @@
 #include "monsters/CommonMonster.h"
 
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
@@ -12,6 +11,7 @@
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -1,7 +1,7 @@
 #include "monsters/DarknessBeast.h"
 
 #include "monsters/MonsterReflect.h"
-#include "match/GameManager.h"
+#include "services/GameManager.h"
 namespace kelvane {
 
 void DarknessBeast::Reflect(TypeBuilder<DarknessBeast>& t) {

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "enemies/EnemyKills.h"
-#include "lobby/PlayerData.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -20,6 +19,7 @@
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "profile/PlayerData.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {

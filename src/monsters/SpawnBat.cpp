@@ -5,7 +5,6 @@
 #include "enemies/CommonEnemy.h"
 #include "enemies/EnemyAttack.h"
 #include "enemies/EnemyRangeAttack.h"
-#include "lobby/PlayerData.h"
 #include "match/Attack.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -16,6 +15,7 @@
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -3,12 +3,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "lobby/PlayerData.h"
-#include "match/GameManager.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/SceneManager.h"
+#include "profile/SoundRequests.h"
+#include "services/GameManager.h"
+#include "services/ObjectPooler.h"
 
 namespace kelvane {
 
@@ -42,7 +44,7 @@ bool LoadNamed(int& out, const nlohmann::json& j, const char* const* names, int 
     return false;
 }
 
-bool PlaysInThisScene(Engine& engine) { return GameManager::SceneNumber(engine) > 1; }
+bool PlaysInThisScene(Engine& engine) { return engine.scenes().activeBuildIndex() > 1; }
 
 void Play(AudioManager::EffectClips e) {
     if (AudioManager* audio = AudioManager::instance()) audio->PlayEffect(e);
@@ -107,18 +109,29 @@ void AudioManager::Awake() {
     engine().SetSingleton<AudioManager>(this);
     LoadClipNames();
     if (effectSources.empty() && !sound) BuildDefaultSources();
-    // The profile plays and mutes through whichever manager is running when it asks.
-    ProfileLinks& links = engine().Get<ProfileLinks>();
-    if (!links.playEffect) links.playEffect = [](int effect) { Play(EffectClips(effect)); };
-    if (!links.soundMute)
-        links.soundMute = [](bool mute) {
-            if (AudioManager* audio = AudioManager::instance()) audio->SoundMute(mute);
-        };
+    // The profile, the scene services and the pools sit below this layer: they raise events, the
+    // running manager plays and mutes.
+    SoundRequests& requests = engine().Get<SoundRequests>();
+    requests.effect.Subscribe(id(), [](int effect) { Play(EffectClips(effect)); });
+    requests.mute.Subscribe(id(), [this](bool mute) { SoundMute(mute); });
+    // Silent while the pools fill, then back to the profile's setting.
+    engine().Get<PoolEvents>().filling.Subscribe(id(), [this](bool filling) {
+        GameManager* gm = GameManager::instance();
+        SoundMute(filling || (gm && gm->ProfileMute()));
+    });
 }
 
 void AudioManager::Start() { totalNum = int(effectSources.size()); }
 
-void AudioManager::OnDestroy() { engine().ClearSingleton<AudioManager>(this); }
+void AudioManager::OnDestroy() {
+    if (engine().Singleton<AudioManager>() != this) return;
+    engine().ClearSingleton<AudioManager>(this);
+    if (auto* requests = engine().Find<SoundRequests>()) {
+        requests->effect.Unsubscribe(id());
+        requests->mute.Unsubscribe(id());
+    }
+    if (auto* pools = engine().Find<PoolEvents>()) pools->filling.Unsubscribe(id());
+}
 
 void AudioManager::LoadClipNames() {
     if (!effectClip.empty() && !soundClip.empty()) return;

@@ -1,7 +1,7 @@
 #include "presentation/CameraShake.h"
 
-#include "match/GameManager.h"
 #include "platform/core/Reflect.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

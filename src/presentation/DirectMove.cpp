@@ -1,11 +1,11 @@
 #include "presentation/DirectMove.h"
 
-#include "match/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

@@ -1,10 +1,10 @@
 #include "presentation/DirectMoveLocal.h"
 
-#include "match/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/Camera.h"
+#include "services/GameManager.h"
 
 namespace kelvane {
 

@@ -1,10 +1,10 @@
 #include "presentation/HelpText.h"
 
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Text.h"
 #include "presentation/MultiLanguage.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -5,8 +5,8 @@
 // device keeps the authored text.
 #include <string>
 
-#include "lobby/PlayerData.h"
 #include "platform/core/Behaviour.h"
+#include "profile/PlayerData.h"
 
 namespace kelvane {
 

@@ -14,7 +14,6 @@
 #include "presentation/IgnoreUiRaycastWhenInactive.h"
 #include "presentation/LocalScaleUpAndDown.h"
 #include "presentation/MultiLanguage.h"
-#include "presentation/RandomMove.h"
 #include "presentation/RotateBasedOnPlayer.h"
 #include "presentation/RotationZ.h"
 #include "presentation/ScaleDown.h"
@@ -34,7 +33,6 @@ void RegisterPresentationComponents() {
     Register<ScaleDown>("ScaleDown");
     Register<ScaleUpFromZero>("ScaleUpFromZero");
     Register<TweenScaleChange>("TweenScaleChange");
-    Register<RandomMove>("RandomMove");
     Register<RotateBasedOnPlayer>("RotateBasedOnPlayer");
     Register<RotationZ>("RotationZ");
     Register<CavasGroupFade>("CavasGroupFade");

@@ -1,7 +1,5 @@
 #include "presentation/UIManager.h"
 
-#include "match/HowToWin.h"
-#include "match/Player.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Image.h"
@@ -32,24 +30,20 @@ void UIManager::Awake() {
     }
     e.SetSingleton<UIManager>(this);
     if (skillImg) skillImg->fillAmount = 0;
-    e.Get<HowToWinLinks>().hudPlayer = [&e]() -> GameObject* {
-        UIManager* ui = e.Singleton<UIManager>();
-        return ui && ui->player ? &ui->player->gameObject() : nullptr;
-    };
 }
 
 void UIManager::OnDestroy() { engine().ClearSingleton<UIManager>(this); }
 
 void UIManager::Attack() {
-    if (player) player->Attack();
+    if (player) player->HandleMessage("Attack");
 }
 
 void UIManager::Dash() {
-    if (player) player->Dash();
+    if (player) player->HandleMessage("Dash");
 }
 
 void UIManager::Skill() {
-    if (player) player->Skill();
+    if (player) player->HandleMessage("Skill");
 }
 
 }  // namespace kelvane

@@ -10,7 +10,6 @@ namespace kelvane {
 template <class T>
 class TypeBuilder;
 class Image;
-class Player;
 class Text;
 
 class UIManager : public Behaviour {
@@ -18,14 +17,17 @@ public:
     Image* skillImg = nullptr;  // ability button: fill shows the charge; 0 on creation
     Image* damageImg = nullptr;
     Image* attackImg = nullptr;
-    Player* player = nullptr;       // the local player's character (it stores itself here)
+    // The local player's character (it stores itself here). The character lives in the match layer
+    // above the HUD, so the HUD knows it only as a behaviour and presses its buttons by name.
+    Behaviour* player = nullptr;
     Text* getGroundtext = nullptr;  // tiles claimed towards the next coin
     Text* powerText = nullptr;      // attack power figure
     GameObject* getCoin = nullptr;  // coin pop-up shown when a coin is earned
 
     static UIManager* instance();
 
-    // Button targets: the local player's Attack, Dash and Skill; nothing without a player.
+    // Button targets: the local player's "Attack", "Dash" and "Skill" messages; nothing without a
+    // player.
     void Attack();
     void Dash();
     void Skill();

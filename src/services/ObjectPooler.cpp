@@ -2,11 +2,9 @@
 
 #include <cmath>
 
-#include "match/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/tween/TweenManager.h"
-#include "presentation/AudioManager.h"
 #include "services/DDOL.h"
 #include "services/DestroyNetworkObject.h"
 #include "services/LocalObjectDisable.h"
@@ -44,7 +42,7 @@ void ObjectPooler::Reflect(TypeBuilder<ObjectPooler>& t) { t.Field("pools", &Obj
 ObjectPooler* ObjectPooler::instance() { return CurrentSingleton<ObjectPooler>(); }
 
 void ObjectPooler::Awake() {
-    if (AudioManager* audio = AudioManager::instance()) audio->SoundMute(true);
+    engine().Get<PoolEvents>().filling.Raise(true);
     if (engine().Singleton<ObjectPooler>()) {
         engine().Destroy(&gameObject());
         return;
@@ -71,9 +69,7 @@ Routine ObjectPooler::MakeObjects() {
         poolDictionary_[pool.tag] = std::move(queue);
         co_await NextFrame();
     }
-    bool mute = false;
-    if (GameManager* gm = GameManager::instance()) mute = gm->ProfileMute();
-    if (AudioManager* audio = AudioManager::instance()) audio->SoundMute(mute);
+    engine().Get<PoolEvents>().filling.Raise(false);
 }
 
 GameObject* ObjectPooler::TakeNext(std::string_view tag) {

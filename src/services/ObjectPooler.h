@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/core/Behaviour.h"
+#include "platform/core/EngineModule.h"
+#include "platform/core/Event.h"
 #include "platform/core/Math.h"
 #include "services/Pool.h"
 
@@ -21,6 +23,17 @@ namespace kelvane {
 
 template <class T>
 class TypeBuilder;
+class Engine;
+
+// The pools keep the game silent while they fill (the copies' activation sounds would all play at
+// once). The sound lives in a layer above the pools, so they raise this event and the audio
+// manager listens: `filling` is raised with true when a pooler is created and with false when its
+// last pool is made. One per engine.
+class PoolEvents : public EngineModule {
+public:
+    explicit PoolEvents(Engine&) {}
+    Event<bool> filling;
+};
 
 class ObjectPooler : public Behaviour {
 public:

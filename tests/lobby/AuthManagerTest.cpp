@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "lobby/AuthManager.h"
-#include "lobby/PlayerData.h"
-#include "lobby/ProfileStore.h"
-#include "lobby/TempSaveDir.h"
+#include "lobby/LobbyManager.h"
 #include "platform/core/Engine.h"
 #include "platform/save/SaveStore.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileStore.h"
+#include "profile/TempSaveDir.h"
 
 using namespace kelvane;
 
@@ -20,7 +21,7 @@ struct AuthManagerTest : ::testing::Test {
     std::unique_ptr<Engine> engine;
     AuthManager* auth = nullptr;
     void SetUp() override {
-        RegisterLobbyProfileComponents();
+        RegisterLobbyComponents();
         EngineOptions o;
         o.saveDir = dir.path();
         engine = std::make_unique<Engine>(o);

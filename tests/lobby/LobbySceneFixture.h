@@ -20,9 +20,6 @@
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
-#include "lobby/ProfileStore.h"
-#include "lobby/TempSaveDir.h"
 #include "lobby/UnLock.h"
 #include "lobby/WaitPlayer.h"
 #include "platform/PlatformComponents.h"
@@ -35,6 +32,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileStore.h"
+#include "profile/TempSaveDir.h"
 
 namespace kelvane::testing {
 

@@ -7,14 +7,14 @@
 #include <fstream>
 
 #include "content/Content.h"
-#include "lobby/LobbySceneFixture.h"
 #include "lobby/Archievement.h"
 #include "lobby/LevelLoader.h"
-#include "match/GameManager.h"
+#include "lobby/LobbySceneFixture.h"
 #include "platform/core/TemplateLibrary.h"
 #include "platform/device/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
+#include "services/GameManager.h"
 #include "services/MyNetworkPool.h"
 #include "services/ObjectPooler.h"
 #include "support/TestCluster.h"

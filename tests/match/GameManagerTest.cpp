@@ -1,8 +1,8 @@
 // Scene services: display settings, scene numbers, the camera shake and the stage banner.
 #include <gtest/gtest.h>
 
-#include "match/GameManager.h"
 #include "match/HowToWin.h"
+#include "match/MultiPlayManager.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneManager.h"
 #include "platform/core/TemplateLibrary.h"
@@ -12,6 +12,8 @@
 #include "platform/render/RenderComponents.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiComponents.h"
+#include "presentation/UIManager.h"
+#include "services/GameManager.h"
 #include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
@@ -23,6 +25,7 @@ namespace {
 
 void RegisterAll() {
     RegisterSceneServices();
+    RegisterTerritoryComponents();
     RegisterRenderComponents();
     RegisterUiComponents();
 }
@@ -124,6 +127,7 @@ struct BannerTest : ::testing::Test {
     std::unique_ptr<kelvane::testing::TestCluster> cluster;
     GameObject* player = nullptr;
     GameObject* banner = nullptr;
+    UIManager* hud = nullptr;
 
     void SetUp() override {
         RegisterAll();
@@ -134,13 +138,25 @@ struct BannerTest : ::testing::Test {
             {"type": "Text", "text": "old"}, {"type": "HowToWin"}]})"));
         ASSERT_TRUE(cluster->ConnectAll());
         ASSERT_TRUE(cluster->JoinSameRoom());
-        HowToWinLinks& links = e.Get<HowToWinLinks>();
-        links.hudPlayer = [this] { return player; };
-        links.killCountForWin = [] { return 20; };
+    }
+    // The HUD learns of the local player's character.
+    void SpawnPlayer() {
+        cluster->engine(0).Run([&] { player = cluster->net(0).Instantiate("Hero", {}, {}); });
+        ASSERT_NE(player, nullptr);
+        hud->player = player->GetComponent<NetworkIdentity>();
     }
     void Start(const std::string& scene) {
         Engine& e = cluster->engine(0);
         e.scenes().LoadSceneNow(scene);
+        // The banner reads the HUD's player and the match manager's kill target; both stand in
+        // here on an inactive object, so none of their own start-up runs.
+        GameObject* stand = e.CreateGameObject("StandIns");
+        stand->SetActive(false);
+        hud = stand->AddComponent<UIManager>();
+        e.SetSingleton<UIManager>(hud);
+        auto* match = stand->AddComponent<MultiPlayManager>();
+        match->killCountForWin = 20;
+        e.SetSingleton<MultiPlayManager>(match);
         banner = e.Instantiate("Banner");
         cluster->Step();
     }
@@ -152,8 +168,7 @@ TEST_F(BannerTest, ShowsTheStageAndKillTargetForTenSecondsOnceThePlayerIsKnown) 
     EXPECT_EQ(text(), "");
     cluster->StepSeconds(2);
     EXPECT_EQ(text(), "");  // no player yet
-    cluster->engine(0).Run([&] { player = cluster->net(0).Instantiate("Hero", {}, {}); });
-    ASSERT_NE(player, nullptr);
+    SpawnPlayer();
     cluster->StepSeconds(2);
     EXPECT_EQ(text(), "");  // no "vs" yet
     cluster->client(0).SetLocalPlayerProperties({{"vs", int32_t(0)}});
@@ -167,7 +182,7 @@ TEST_F(BannerTest, ShowsTheStageAndKillTargetForTenSecondsOnceThePlayerIsKnown) 
 
 TEST_F(BannerTest, NeverShowsWhileTheVersusFlagIsUnset) {
     Start("Tutorial");
-    cluster->engine(0).Run([&] { player = cluster->net(0).Instantiate("Hero", {}, {}); });
+    SpawnPlayer();
     cluster->StepSeconds(15);
     EXPECT_EQ(text(), "");
     EXPECT_TRUE(banner->activeSelf());

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "match/GameManager.h"
 #include "match/Ground.h"
 #include "match/Grounds.h"
 #include "match/MultiPlayManager.h"
@@ -14,6 +13,7 @@
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/SpriteRenderer.h"
+#include "services/GameManager.h"
 
 using namespace kelvane;
 using nlohmann::json;

@@ -1,10 +1,10 @@
 // The end of a match: side checks on the owners, the exclusive screens, the win sequence, the
 // crystal multiplier and the result saved before the room is left.
-#include "lobby/ProfileStore.h"
 #include "match/PlayerTestFixture.h"
 #include "match/WinCanvas.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/CanvasGroup.h"
+#include "profile/ProfileStore.h"
 
 namespace kelvane::testing {
 namespace {

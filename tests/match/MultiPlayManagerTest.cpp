@@ -3,9 +3,9 @@
 #include <map>
 #include <set>
 
-#include "lobby/ProfileStore.h"
 #include "match/PlayerTestFixture.h"
 #include "platform/ui/Image.h"
+#include "profile/ProfileStore.h"
 
 namespace kelvane::testing {
 namespace {

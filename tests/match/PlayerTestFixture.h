@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "lobby/PlayerData.h"
-#include "match/GameManager.h"
+#include "bots/BotController.h"
+#include "content/Content.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -30,8 +30,9 @@
 #include "presentation/AudioManager.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
-#include "content/Content.h"
 #include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
@@ -44,7 +45,10 @@ public:
 };
 
 // Every component type a character, its stage and the HUD may name.
-inline void RegisterForPlayerTests() { RegisterAllComponents(); }
+inline void RegisterForPlayerTests() {
+    RegisterAllComponents();
+    RegisterBotComponents();
+}
 
 // One rig view: body parts (the sixth is HandR, the seventh HandL), bow, weapon with its point,
 // shield and a face with expressions.

@@ -10,7 +10,6 @@
 #include <string>
 #include <unistd.h>
 
-#include "match/GameManager.h"
 #include "match/Player.h"
 #include "monsters/Box.h"
 #include "platform/PlatformComponents.h"
@@ -20,6 +19,7 @@
 #include "platform/network/NetworkIdentity.h"
 #include "presentation/AudioManager.h"
 #include "presentation/PresentationComponents.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 #include "support/TestCluster.h"
 

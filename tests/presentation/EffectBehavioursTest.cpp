@@ -4,14 +4,14 @@
 
 #include <cmath>
 
-#include "match/GameManager.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Random.h"
-#include "platform/physics/Collider2D.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
+#include "match/RandomMove.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Random.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TemplateLibrary.h"
+#include "platform/physics/Collider2D.h"
 #include "platform/physics/PhysicsComponents.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "platform/render/RenderComponents.h"
@@ -26,9 +26,9 @@
 #include "presentation/FontPressed.h"
 #include "presentation/IgnoreUiRaycastWhenInactive.h"
 #include "presentation/PresentationComponents.h"
-#include "presentation/RandomMove.h"
 #include "presentation/RotateBasedOnPlayer.h"
 #include "presentation/Util.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 using namespace kelvane;

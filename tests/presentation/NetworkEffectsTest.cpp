@@ -1,7 +1,6 @@
 // The networked effect behaviours: who removes the object and when, on every client.
 #include <gtest/gtest.h>
 
-#include "match/GameManager.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TemplateLibrary.h"
 #include "platform/network/NetworkIdentity.h"
@@ -11,6 +10,7 @@
 #include "platform/render/SpriteRenderer.h"
 #include "presentation/DirectMove.h"
 #include "presentation/PresentationComponents.h"
+#include "services/GameManager.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;

@@ -3,7 +3,6 @@
 
 #include <set>
 
-#include "lobby/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TemplateLibrary.h"
@@ -15,6 +14,7 @@
 #include "presentation/MultiLanguage.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
+#include "profile/PlayerData.h"
 
 using namespace kelvane;
 using nlohmann::json;
@@ -26,7 +26,7 @@ struct TextsTest : ::testing::Test {
     void Boot(const std::string& language) {
         RegisterPresentationComponents();
         RegisterUiComponents();
-        RegisterLobbyProfileComponents();
+        RegisterProfileComponents();
         EngineOptions o;
         o.language = language;
         engine = std::make_unique<Engine>(o);

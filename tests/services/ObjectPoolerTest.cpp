@@ -1,15 +1,15 @@
 // Object pools: made one per frame, drawn in a fixed cyclic order by tag, never growing.
 #include <gtest/gtest.h>
 
+#include "platform/audio/AudioComponents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/TemplateLibrary.h"
-#include "presentation/AudioManager.h"
-#include "lobby/PlayerData.h"
-#include "match/GameManager.h"
-#include "platform/audio/AudioComponents.h"
 #include "platform/render/RenderComponents.h"
 #include "platform/render/SpriteRenderer.h"
+#include "presentation/AudioManager.h"
+#include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/LocalObjectDisable.h"
 #include "services/ObjectPooler.h"
 #include "services/Owner.h"

@@ -15,15 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/sim/SimProbe.h"
+#include "bots/BotController.h"
+#include "bots/LobbyPilot.h"
 #include "content/Content.h"
 #include "enemies/EnemyKills.h"
-#include "lobby/GetDayInfo.h"
 #include "lobby/LobbyCharacter.h"
-#include "lobby/LobbyPilot.h"
-#include "lobby/PlayerData.h"
-#include "lobby/ProfileStore.h"
 #include "lobby/SceneSync.h"
-#include "match/BotController.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -33,13 +30,16 @@
 #include "platform/core/SceneManager.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/LocalHub.h"
-#include "platform/network/NetworkRuntime.h"
 #include "platform/network/NetworkIdentity.h"
+#include "platform/network/NetworkRuntime.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/save/SaveStore.h"
 #include "platform/ui/Button.h"
 #include "presentation/PresentationComponents.h"
 #include "presentation/UIManager.h"
+#include "profile/GetDayInfo.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileStore.h"
 #include "server/room/RoomService.h"
 
 namespace kelvane::sim {
@@ -405,6 +405,7 @@ bool Simulation::Setup() {
     }
 
     RegisterAllComponents();
+    RegisterBotComponents();
 
     if (o.dataDir.empty()) {
         static int counter = 0;

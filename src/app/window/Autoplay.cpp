@@ -4,7 +4,8 @@
 
 #include "app/window/EmbeddedServices.h"
 #include "app/window/InputMapper.h"
-#include "lobby/LobbyPilot.h"
+#include "bots/BotController.h"
+#include "bots/LobbyPilot.h"
 #include "lobby/SceneSync.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
@@ -58,6 +59,7 @@ struct Autoplay::Extra {
 
 Autoplay::Autoplay(Engine& engine, EmbeddedServices& services, AutoplayOptions options)
     : engine_(engine), services_(services), options_(std::move(options)) {
+    RegisterBotComponents();
     hasStartScene_ = SceneFileExists(engine_, engine_.scenes().NameOfBuildIndex(0));
     int extras = options_.extraPlayers;
     if (hasStartScene_) {

@@ -1,5 +1,5 @@
 // ChatClient's own behaviour: its states, what it refuses to send, and losing the link. The
-// ENet transport is exercised against the real server in tests/server/app.
+// ENet transport is exercised against the real server in tests/app/server.
 #include <gtest/gtest.h>
 
 #include "platform/chat/ChatHarness.h"

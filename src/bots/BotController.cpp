@@ -1,0 +1,362 @@
+#include "bots/BotController.h"
+
+#include <algorithm>
+
+#include "match/Ground.h"
+#include "match/Player.h"
+#include "match/PlayerJoystick.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Reflect.h"
+#include "platform/input/Input.h"
+#include "platform/render/SpriteRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/UiSystem.h"
+
+namespace kelvane {
+
+void RegisterBotComponents() { Register<BotController>("BotController"); }
+
+namespace {
+constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its target
+constexpr float kTooClose = 2.5f;     // a ranged bot backs away from a target nearer than this
+constexpr float kThreatNear = 3.5f;   // a retreating bot dashes away from a threat this near
+constexpr double kWanderSeconds = 2.0;
+constexpr float kAttackCost = 33;   // the bar a basic attack and a dash need
+constexpr float kDashReserve = 66;  // dashes in a fight only when an attack stays affordable after it
+constexpr float kSkillCost = 100;
+
+using Kind = Player::CharacterType;
+
+bool IsRanged(Kind k) {
+    return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet || k == Kind::Weather || k == Kind::BombMan;
+}
+}  // namespace
+
+void BotController::Reflect(TypeBuilder<BotController>& t) {
+    t.Field("attackButton", &BotController::attackButton)
+        .Field("thinkInterval", &BotController::thinkInterval)
+        .Field("chaseRange", &BotController::chaseRange)
+        .Field("attackRange", &BotController::attackRange)
+        .Field("viewHalfSize", &BotController::viewHalfSize)
+        .Field("pointerId", &BotController::pointerId)
+        .Field("dashButton", &BotController::dashButton)
+        .Field("skillButton", &BotController::skillButton)
+        .Field("dashChance", &BotController::dashChance)
+        .Field("rangedReach", &BotController::rangedReach)
+        .Field("retreatBelow", &BotController::retreatBelow)
+        .Field("recoverAbove", &BotController::recoverAbove)
+        .Field("engageAbove", &BotController::engageAbove)
+        .Field("attacksBeforeSkillMin", &BotController::attacksBeforeSkillMin)
+        .Field("attacksBeforeSkillMax", &BotController::attacksBeforeSkillMax)
+        .Field("patienceSeconds", &BotController::patienceSeconds)
+        .Field("huntRange", &BotController::huntRange);
+}
+
+void BotController::Start() {
+    startedAt_ = engine().time().unscaledTime;
+    StartRoutine("Think", Think());
+}
+
+void BotController::OnDisable() { finger_.Lift(engine(), pointerId); }
+
+PlayerJoystick* BotController::Stick() const { return engine().FindObjectOfType<PlayerJoystick>(); }
+
+bool BotController::InView(Vector3 me, Vector3 p) const {
+    return std::abs(p.x - me.x) <= viewHalfSize.x && std::abs(p.y - me.y) <= viewHalfSize.y;
+}
+
+Vector2 BotController::Decide(Player& me, bool& wantsAttack) {
+    Choice c = Choose(me);
+    wantsAttack = c.attack;
+    return c.move;
+}
+
+// Opponents and enemies in view: the nearest within range, or none.
+GameObject* BotController::NearestThreat(Player& me, float range) const {
+    const Vector3 pos = me.transform().position();
+    GameObject* target = nullptr;
+    const float limit = range * range;
+    float best = 0;
+    auto consider = [&](GameObject& g, float weight) {
+        Vector3 p = g.transform().position();
+        if (!InView(pos, p)) return;
+        float d = (p - pos).sqrMagnitude();
+        if (d >= limit) return;
+        d *= weight;
+        if (!target || d < best) {
+            best = d;
+            target = &g;
+        }
+    };
+    for (Player* p : me.Opponents())
+        if (p->isAlive) consider(p->gameObject(), 1);
+    // The small ones first: a big body (a boss) is taken on when nothing smaller is near, as a
+    // player clears the adds that would otherwise swarm it during the long fight.
+    for (GameObject* e : engine().FindGameObjectsWithTag("Enemy")) consider(*e, LooksBig(*e) ? 4.0f : 1.0f);
+    return target;
+}
+
+// Towards the nearest tile in view that the side does not hold (its colour shows whose it is);
+// zero when every tile in view is held.
+Vector2 BotController::TowardsTile(Player& me) {
+    const Vector3 pos = me.transform().position();
+    Ground* tile = nullptr;
+    float best = 0;
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        auto* gr = g->GetComponent<Ground>();
+        if (!gr || gr->team == me.team) continue;
+        Vector3 p = g->transform().position();
+        if (!InView(pos, p)) continue;
+        float d = (p - pos).sqrMagnitude();
+        if (!tile || d < best) {
+            tile = gr;
+            best = d;
+        }
+    }
+    return tile ? (tile->transform().position() - pos).xy().normalized() : Vector2{};
+}
+
+// Whether an enemy's body, as drawn, is boss-sized (several times a character).
+bool BotController::LooksBig(GameObject& enemy) {
+    const auto& kids = enemy.transform().children();
+    auto* body = kids.empty() ? nullptr : kids.front()->gameObject().GetComponent<SpriteRenderer>();
+    if (!body) return false;
+    const Vector3 s = enemy.transform().lossyScale();
+    return std::abs(body->size.x * s.x * body->size.y * s.y) > 3.0f;
+}
+
+// Whether the tiles in view show more of the enemy side's colour than of its own side's.
+bool BotController::EnemyHoldsMore(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    int mine = 0, theirs = 0;
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        auto* gr = g->GetComponent<Ground>();
+        if (!gr || !InView(pos, g->transform().position())) continue;
+        mine += gr->team == me.team;
+        theirs += gr->team == -1;
+    }
+    return theirs > mine;
+}
+
+// Across the line to the target, changing side now and then.
+Vector2 BotController::Strafe(Vector2 towards) {
+    Vector2 side = Wander();  // only its timing and sign matter
+    const float sign = side.x >= 0 ? 1.0f : -1.0f;
+    return Vector2{-towards.y, towards.x} * sign;
+}
+
+// Nothing to do in view: wander, changing course now and then.
+Vector2 BotController::Wander() {
+    double now = engine().time().unscaledTime;
+    if (now >= wanderUntil_ || wander_ == Vector2{}) {
+        wander_ = Mathf::Rotate({1, 0}, engine().random().Range(0.0f, 360.0f));
+        wanderUntil_ = now + kWanderSeconds;
+    }
+    return wander_;
+}
+
+bool BotController::Outnumbered(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    int balance = 0;
+    for (Player* p : me.Players()) {
+        if (!p->isAlive || !InView(pos, p->transform().position())) continue;
+        balance += p->team == me.team ? 1 : -1;
+    }
+    return balance < 0;
+}
+
+bool BotController::AnyOpponentAlive(Player& me) const {
+    for (Player* p : me.Opponents())
+        if (p->isAlive) return true;
+    return !engine().FindGameObjectsWithTag("Enemy").empty();
+}
+
+Player* BotController::NearestMate(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    Player* best = nullptr;
+    float bestD = 0;
+    for (Player* p : me.Players()) {
+        if (p == &me || p->team != me.team || !p->isAlive) continue;
+        float d = (p->transform().position() - pos).sqrMagnitude();
+        if (!InView(pos, p->transform().position())) continue;
+        if (!best || d < bestD) {
+            best = p;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+// What a character's overhead health bar shows: the bot judges others only by what is on screen.
+float BotController::BarOf(const Player& p) {
+    return p.hpbar ? p.hpbar->fillAmount : std::clamp(p.hp / 100.0f, 0.0f, 1.0f);
+}
+
+// Whether the overhead bar of an opponent shows it weaker than this bot: worth pressing on.
+bool BotController::Weaker(GameObject& target, const Player& me) const {
+    auto* p = target.GetComponent<Player>();
+    return p && BarOf(*p) < BarOf(me) - 0.1f;
+}
+
+BotController::Choice BotController::Choose(Player& me) {
+    Choice c;
+    const float health = me.hp / std::max(me.fullHp, 1.0f);
+    // A long match makes it impatient: after patienceSeconds it no longer breaks off.
+    const bool patient = engine().time().unscaledTime - startedAt_ < patienceSeconds;
+    // Outnumbered in view, it breaks off sooner.
+    const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
+    if (!patient) retreating_ = false;
+    else if (health < breakOff) retreating_ = true;
+    else if (retreating_ && health >= recoverAbove) retreating_ = false;
+    if (attacksLeft_ < 0) attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
+
+    const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
+    const bool ready = !me.attacking && !aiming;
+    // Impatient, it goes for anyone in view; alone against the stage it hunts the enemies.
+    const float range = !patient ? viewHalfSize.magnitude() : me.Opponents().empty() ? huntRange : chaseRange;
+    GameObject* threat = NearestThreat(me, range);
+
+    // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
+    // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar
+    // stays full: its skill is already running.)
+    const bool healer = me.type == Kind::Cleric && health < 0.7f;
+    if (ready && me.sp >= kSkillCost && !me.infiniteSp && (threat || healer || !AnyOpponentAlive(me))) {
+        c.skill = true;
+        c.move = threat ? (threat->transform().position() - me.transform().position()).xy().normalized() : Vector2{};
+        Spent(me, c);
+        return c;
+    }
+    // Alone against the stage, the enemies' tiles make every enemy hit harder and its own make
+    // every hit of its own harder: while the screen shows the enemies holding more, it claims
+    // rather than walks up to an enemy that is not yet upon it.
+    const bool reclaim = threat && me.Opponents().empty() && EnemyHoldsMore(me) &&
+                         (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() >
+                             attackRange * attackRange * 2.25f;
+    if (retreating_) Retreat(me, threat, ready, c);
+    else if (reclaim && TowardsTile(me) != Vector2{}) c.move = TowardsTile(me);
+    else if (threat && (health >= engageAbove || Weaker(*threat, me))) Fight(me, *threat, ready, c);
+    else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
+                           attackRange * attackRange)
+        Fight(me, *threat, ready, c);  // already in a fight: answer it
+    else {
+        c.move = TowardsTile(me);
+        if (c.move == Vector2{}) c.move = Wander();
+    }
+    Spent(me, c);
+    return c;
+}
+
+void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c) {
+    const Vector2 d = (target.transform().position() - me.transform().position()).xy();
+    const float dist = d.magnitude();
+    const bool ranged = IsRanged(me.type);
+    const float reach = ranged ? rangedReach : attackRange;
+    const Vector2 towards = dist > 0 ? d / dist : Vector2{};
+    if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : towards;
+    else if (dist < kTooClose) c.move = -towards;
+    else if (dist > reach * 0.8f) c.move = towards;
+    else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
+
+    const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
+    const bool canSpend = free || !saving_;
+    const bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    c.attack = ready && canSpend && inReach && me.sp >= kAttackCost;
+    // The blow or shot leaves the way the character faces: turn to the target with it.
+    if (c.attack) c.move = towards;
+    if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
+    if (engine().random().Value() >= dashChance) return;
+    switch (me.type) {
+        case Kind::Knight:
+        case Kind::Berserker:
+        case Kind::Monk:
+            c.dash = !inReach && dist < chaseRange;  // hop in along the way it walks
+            break;
+        case Kind::Archer:
+            c.dash = dist < kTooClose;  // backing off, so the hop takes it away
+            break;
+        case Kind::Mage:
+        case Kind::Summoner:
+        case Kind::Weather:
+            c.dash = dist < kTooClose;  // teleport out of a melee
+            break;
+        case Kind::Cleric:
+            c.dash = dist < reach + 1;  // the shield, just before the blows
+            break;
+        case Kind::BombMan:
+            c.dash = dist < kThreatNear;  // a trap where the opponent comes
+            break;
+        case Kind::Poet:
+            c.dash = me.hp < me.fullHp - 10;  // the heal
+            break;
+    }
+}
+
+void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& c) {
+    const Vector2 tile = TowardsTile(me);
+    if (!threat) {
+        c.move = tile == Vector2{} ? Wander() : tile;
+        return;
+    }
+    const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
+    const float dist = d.magnitude();
+    Vector2 away = dist > 0 ? -d / dist : Wander();
+    // Towards the nearest living member of its side, when that is not towards the threat.
+    if (Player* mate = NearestMate(me)) {
+        Vector2 m = (mate->transform().position() - me.transform().position()).xy();
+        if (m.sqrMagnitude() > 4 && m.x * away.x + m.y * away.y > -0.2f * m.magnitude())
+            away = (away + m.normalized()).normalized();
+    }
+    // Claims on the way out when a free tile lies away from the threat.
+    c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;
+    if (!ready) return;
+    if (dist < kThreatNear && me.sp >= kAttackCost)
+        c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal
+    else if (dist <= attackRange && me.sp >= kAttackCost) c.attack = true;  // cornered: hit back
+}
+
+// Keeps count of the bar's use: after a few basic attacks the bar is saved for the skill.
+void BotController::Spent(Player& me, const Choice& c) {
+    if (c.skill) {
+        saving_ = false;
+        attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
+        return;
+    }
+    if (c.attack && !me.infiniteSp && --attacksLeft_ <= 0) saving_ = true;
+}
+
+// The finger on the stick; with no stick in the scene there is nothing to hold.
+void BotController::Steer(Vector2 dir) {
+    if (Stick()) finger_.Steer(engine(), pointerId, dir);
+}
+
+void BotController::Tap(Button* button, const char* name, int pointer) {
+    if (!button)
+        for (Button* b : engine().FindObjectsOfType<Button>())
+            if (b->gameObject().name() == name) {
+                button = b;
+                break;
+            }
+    if (!button) return;
+    auto rect = engine().Get<UiSystem>().ScreenRectOf(button->gameObject());
+    if (rect) engine().Get<Input>().FeedTap(pointer, rect->center());
+}
+
+Routine BotController::Think() {
+    for (;;) {
+        co_await WaitRealtime(thinkInterval);
+        PlayerJoystick* stick = Stick();
+        Player* me = stick ? stick->player() : nullptr;
+        if (!me || !me->isAlive) {
+            Steer({});
+            continue;
+        }
+        const Choice c = Choose(*me);
+        Steer(c.move);
+        if (c.skill) Tap(skillButton, "Skill", pointerId + 3);
+        else if (c.dash) Tap(dashButton, "Dash", pointerId + 2);
+        else if (c.attack) Tap(attackButton, "Attack", pointerId + 1);
+    }
+}
+
+}  // namespace kelvane
