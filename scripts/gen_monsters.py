@@ -22,7 +22,7 @@ CANVAS = 0.01  # world units per canvas pixel, as the characters' bars
 MONSTERS = {
     "Slug":            ("CommonMonster", "enemy_slug", 1.0, [0.45, 0.85, 0.35, 1], 20, 1, 55, 60, 2.6, 1.8, False, "Meat"),
     "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 40, 2, 50, 60, 3.0, 1.8, True, "DoubleGroundCount"),
-    "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 45, 12, 1.5, 3.0, False, ""),
+    "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 30, 12, 1.5, 3.0, False, ""),
     "MohawkBat":       ("SpawnBat", "enemy_bat", 0.9, [0.55, 0.3, 0.65, 1], 40, 4, 170, 30, 2.6, 0.8, True, ""),
     "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 150, 3, 75, 30, 4.5, 2.4, True, "Meat"),
     "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 165, 3, 65, 30, 4.8, 2.4, False, "Meat"),
