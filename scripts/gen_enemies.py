@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the templates of the sprite-rig enemies (data/templates/<Kind>.json).
 
-Every kind is a network object tagged "Enemy" on the "Enemy" layer, at scale 1 (its original
+Every kind is a network object tagged "Enemy" (the chest "Chest": characters' aimed shots and
+searches go for enemies, not for the loot box) on the "Enemy" layer, at scale 1 (its original
 scale; facing flips the sign of x): a dynamic body with a solid circle (it walks into tiles and
 hitboxes, which are triggers, and the borders keep it in), its animation controller, a
 NetworkTransform that also streams the facing, and the kind's component. Its first child is the
@@ -72,11 +73,9 @@ def hp_canvas(y, width):
     ])
 
 
-def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0):
+def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag="Enemy"):
     size = values["size"]
-    # The picture (data/art, scripts/gen_art.py) carries the kind's colours: drawn untinted, as the
-    # hit flash leaves it.
-    children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), [1, 1, 1, 1], size)])]
+    children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), values["color"], size)])]
     children += list(extra_children)
     children.append(hp_canvas(size[1] / 2 + 0.45, values.get("bar", 90)))
     fields = {"type": kind, "fullHp": values["hp"], "hp": values["hp"], "power": values["power"],
@@ -94,11 +93,11 @@ def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0):
         {"type": "NetworkTransform", "syncFacing": True},
         fields,
     ]
-    return node(kind, tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+    return node(kind, tag=tag, layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
 # Kind: hit points, power, speed factor (velocity = 0.02 x speed units/s), reach (squared),
-# body size and collider radius, colour (what the shape fallback would draw; the pictures carry their own).
+# body size and collider radius, colour.
 KINDS = {
     "Goat": dict(hp=14, power=3, speed=90, reach=2.25, size=[1.2, 1.1], radius=0.5,
                  color=[0.92, 0.9, 0.82, 1], controller="goat", drop="Meat",
@@ -110,9 +109,9 @@ KINDS = {
                       color=[0.2, 0.2, 0.25, 1], controller="blackcock", drop="DoubleGroundCount"),
     "Chest": dict(hp=40, power=0, speed=0, size=[1.4, 1.1], radius=0.6, bar=80,
                   color=[0.75, 0.5, 0.2, 1], controller="chest", drop="Meat"),
-    "PigAverger": dict(hp=350, power=5, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
+    "PigAverger": dict(hp=280, power=3, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
-                       fields={"attackDelay": 2.5, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
+                       fields={"attackDelay": 3.0, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
     "Bull": dict(hp=350, power=8, speed=120, reach=4.0, size=[2.8, 2.2], radius=1.0, bar=150, mass=8,
                  color=[0.55, 0.3, 0.2, 1], controller="bull", drop="Star",
                  fields={"attackDelay": 2.0, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
@@ -124,24 +123,29 @@ def templates():
     goat = enemy("Goat", k["Goat"], [
         hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
         hitbox("JumpAttack", 1.5, [0, 0])])
-    # The turnip's leaves, the rooster's comb, the chest's lid and the bull's horns are in their
-    # pictures.
     turnipy = enemy("Turnipy", k["Turnipy"], [
+        node("Leaves", [0, 0.75, 0], [sprite("star", [0.3, 0.75, 0.3, 1], [0.8, 0.5], 1)]),
         hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
-        hitbox("JumpAttack", 1.5, [0, 0])])
-    cock = enemy("BlackCock", k["BlackCock"])
-    chest = enemy("Chest", k["Chest"], body_type=1)
+        hitbox("JumpAttack", 1.5, [0, 0])], renderers=("Body", "Leaves"))
+    cock = enemy("BlackCock", k["BlackCock"], [
+        node("Comb", [0, 0.5, 0], [sprite("triangle", [0.9, 0.15, 0.15, 1], [0.4, 0.3], 1)])],
+        renderers=("Body", "Comb"))
+    chest = enemy("Chest", k["Chest"], [
+        node("Lid", [0, 0.3, 0], [sprite("square", [0.9, 0.75, 0.3, 1], [1.4, 0.25], 1)])],
+        renderers=("Body", "Lid"), body_type=1, tag="Chest")
     pig = enemy("PigAverger", k["PigAverger"], [
         node("Arms", [0, 0, 0], children=[
             node("ArmL", [-1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")]),
             node("ArmR", [1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")])]),
         node("Shadow", [0, -1.1, 0], [sprite("circle", [0, 0, 0, 0.3], [2.2, 0.6], -2)]),
-        hitbox("Attack", 1.1, [-1.3, 0], sprite("spark", [1, 0.9, 0.8, 0.7], [1.8, 1.8], 10)),
+        hitbox("Attack", 0.9, [-1.0, 0], sprite("spark", [1, 0.9, 0.8, 0.7], [1.6, 1.6], 10)),
         hitbox("JumpAttack", 2.4, [0, -0.6], sprite("ring", [1, 0.8, 0.6, 0.8], [4.6, 4.6], -1))],
         renderers=("Body", "Arms/ArmL", "Arms/ArmR"))
     bull = enemy("Bull", k["Bull"], [
+        node("Horns", [-1.0, 0.7, 0], [sprite("triangle", [0.95, 0.92, 0.8, 1], [0.9, 0.6], 1)]),
         node("Front", [-1.2, 0, 0]),
-        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))])
+        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))],
+        renderers=("Body", "Horns"))
     return [goat, turnipy, cock, chest, pig, bull]
 
 

@@ -117,6 +117,38 @@ Vector2 BotController::TowardsTile(Player& me) {
     return tile ? (tile->transform().position() - pos).xy().normalized() : Vector2{};
 }
 
+// A way out that does not run into the edge of the field (the outermost tiles in view): at an
+// edge the outward part of the way is dropped and it slides along the edge, on the side away from
+// the threat, so a chased character is not pinned in a corner.
+Vector2 BotController::AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const {
+    const Vector3 pos = me.transform().position();
+    bool any = false;
+    float minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        const Vector3 p = g->transform().position();
+        if (!InView(pos, p)) continue;
+        if (!any) minX = maxX = p.x, minY = maxY = p.y;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        any = true;
+    }
+    if (!any) return away;
+    constexpr float kEdge = 0.5f;  // within this of the outermost tile centres
+    const bool blockedX = (away.x < 0 && pos.x < minX + kEdge) || (away.x > 0 && pos.x > maxX - kEdge);
+    const bool blockedY = (away.y < 0 && pos.y < minY + kEdge) || (away.y > 0 && pos.y > maxY - kEdge);
+    if (!blockedX && !blockedY) return away;
+    Vector2 out = away;
+    if (blockedX) out.x = 0;
+    if (blockedY) out.y = 0;
+    if (out.sqrMagnitude() < 0.04f) {
+        // Straight into the edge (or a corner): along it, away from the threat's side.
+        out = blockedX && !blockedY   ? Vector2{0, toThreat.y > 0 ? -1.0f : 1.0f}
+              : blockedY && !blockedX ? Vector2{toThreat.x > 0 ? -1.0f : 1.0f, 0}
+                                      : Vector2{pos.x > (minX + maxX) / 2 ? -1.0f : 1.0f, 0};
+    }
+    return out.normalized();
+}
+
 // Whether an enemy's body, as drawn, is boss-sized (several times a character).
 bool BotController::LooksBig(GameObject& enemy) {
     const auto& kids = enemy.transform().children();
@@ -307,6 +339,7 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
         if (m.sqrMagnitude() > 4 && m.x * away.x + m.y * away.y > -0.2f * m.magnitude())
             away = (away + m.normalized()).normalized();
     }
+    away = AlongTheEdge(me, away, d);
     // Claims on the way out when a free tile lies away from the threat.
     c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;
     if (!ready) return;

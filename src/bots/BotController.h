@@ -91,6 +91,7 @@ private:
     bool Outnumbered(Player& me) const;
     bool EnemyHoldsMore(Player& me) const;
     static bool LooksBig(GameObject& enemy);
+    Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
 
     StickFinger finger_;
     bool retreating_ = false;

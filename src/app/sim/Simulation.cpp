@@ -322,9 +322,10 @@ struct Simulation::Impl {
                 c.boxes.insert(id->viewId());
         for (const char* tag : kPickupTags)
             for (GameObject* g : e.FindGameObjectsWithTag(tag)) c.pickups.insert(key(*g));
-        for (GameObject* g : e.FindGameObjectsWithTag("Enemy"))
-            if (auto* id = g->GetComponent<NetworkIdentity>(); id && id->viewId())
-                c.enemies.emplace(id->viewId(), id->templateName());
+        for (const char* tag : {"Enemy", "Chest"})
+            for (GameObject* g : e.FindGameObjectsWithTag(tag))
+                if (auto* id = g->GetComponent<NetworkIdentity>(); id && id->viewId())
+                    c.enemies.emplace(id->viewId(), id->templateName());
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.

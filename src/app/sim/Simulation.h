@@ -80,7 +80,8 @@ struct SimResult {
     std::string via;     // "lobby" or "direct": how the match was set up
     std::vector<ClientResult> clients;
     std::string error;  // set when the match could not be set up
-    // Enemies spawned in the match by kind (network objects tagged "Enemy", by template name).
+    // Enemies spawned in the match by kind (network objects tagged "Enemy" or "Chest", by
+    // template name).
     std::map<std::string, int> enemies;
     // Whether every client's view agreed at the end (once the play was paused and the traffic in
     // flight had arrived): the tile owners, every character's health and the network objects
