@@ -1,7 +1,9 @@
 // A six-client versus match of computer players for 120 simulated seconds on the in-process room
 // service: how many simulated seconds run per wall second, the share of wall time spent in the
 // physics step (with its contact callbacks), and the traffic per client next to the raw payload
-// of the streamed character state.
+// of the streamed character state. Beside it, stages against the enemies: two players on a
+// kill-target stage with its full waves (the wave enemies send their move call every physics
+// step from the master), and one player against a boss.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -50,6 +52,49 @@ void BM_SixClientVersusMatch(benchmark::State& state) {
     state.counters["stream_payload_recv_B_per_client_s"] = kStreamPayloadPerSecond * (kClients - 1);
 }
 BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// Players together against a stage's enemies for 120 simulated seconds (the match runs on after
+// a side is decided, so the waves keep coming): the same figures, and the enemies spawned.
+void SingleStage(benchmark::State& state, int clients, const char* stage) {
+    double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0, enemies = 0;
+    for (auto _ : state) {
+        kelvane::sim::SimOptions o;
+        o.players = clients;
+        o.versus = false;
+        o.stage = stage;
+        o.seconds = kSeconds;
+        o.seed = uint64_t(state.iterations()) + 1;
+        o.stopWhenDecided = false;
+        kelvane::sim::Simulation sim(o);
+        if (!sim.Setup()) {
+            state.SkipWithError(sim.result().error.c_str());
+            return;
+        }
+        auto start = std::chrono::steady_clock::now();
+        while (!sim.Done()) sim.Step();
+        wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const kelvane::sim::SimResult& r = sim.Finish();
+        simSeconds += r.seconds;
+        physicsSeconds += r.physicsWallSeconds;
+        for (const auto& c : r.clients) {
+            bytesSent += double(c.bytesSent);
+            bytesReceived += double(c.bytesReceived);
+        }
+        for (const auto& [kind, n] : r.enemies) enemies += n;
+    }
+    state.counters["sim_s_per_wall_s"] = simSeconds / wallSeconds;
+    state.counters["physics_share"] = physicsSeconds / wallSeconds;
+    const double clientSeconds = simSeconds * clients;
+    state.counters["sent_B_per_client_s"] = bytesSent / clientSeconds;
+    state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
+    state.counters["enemies_spawned"] = enemies / double(state.iterations());
+}
+
+void BM_TwoPlayersFullWaveStage(benchmark::State& state) { SingleStage(state, 2, "Level12"); }
+BENCHMARK(BM_TwoPlayersFullWaveStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+void BM_OnePlayerBossStage(benchmark::State& state) { SingleStage(state, 1, "Level13"); }
+BENCHMARK(BM_OnePlayerBossStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

@@ -65,7 +65,7 @@ def hp_canvas(y, width):
         {"type": "Canvas", "renderMode": "WorldSpace", "sortingOrder": 5},
         {"type": "RectLayout", "sizeDelta": [width, 40]}], scale=[0.02, 0.02, 0.02], children=[
         bar("HPBack", [width, 14], [0.1, 0.1, 0.1, 0.8]),
-        bar("HP", [width - 4, 10], [0.9, 0.25, 0.2, 1], {"fillAmount": 1.0}),
+        bar("HP", [width - 4, 10], [1.0, 0.55, 0.1, 1], {"fillAmount": 1.0}),
         node("Ground", [0, 20, 0], [
             {"type": "RectLayout", "sizeDelta": [80, 22]},
             {"type": "Text", "text": "0", "fontSize": 18, "alignment": "MiddleCenter",
@@ -73,7 +73,8 @@ def hp_canvas(y, width):
     ])
 
 
-def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag="Enemy"):
+def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag="Enemy", trigger=False,
+          streamed=True):
     size = values["size"]
     children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), values["color"], size)])]
     children += list(extra_children)
@@ -87,12 +88,13 @@ def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag
     comps = [
         {"type": "Rigidbody2D", "bodyType": body_type, "mass": values.get("mass", 2), "drag": 0,
          "freezeRotation": True},
-        {"type": "CircleCollider2D", "radius": values["radius"]},
+        dict({"type": "CircleCollider2D", "radius": values["radius"]}, **({"isTrigger": True} if trigger else {})),
         {"type": "Animator", "controller": values["controller"]},
-        # The owner moves it; the others follow its streamed motion and facing.
-        {"type": "NetworkTransform", "syncFacing": True},
-        fields,
     ]
+    if streamed:
+        # The owner moves it; the others follow its streamed motion and facing.
+        comps.append({"type": "NetworkTransform", "syncFacing": True})
+    comps.append(fields)
     return node(kind, tag=tag, layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
@@ -109,6 +111,12 @@ KINDS = {
                       color=[0.2, 0.2, 0.25, 1], controller="blackcock", drop="DoubleGroundCount"),
     "Chest": dict(hp=40, power=0, speed=0, size=[1.4, 1.1], radius=0.6, bar=80,
                   color=[0.75, 0.5, 0.2, 1], controller="chest", drop="Meat"),
+    # The ladybug's HP stays at its template value (0: the first hit sets it off).
+    "LadyBug": dict(hp=0, power=0, speed=0, size=[0.9, 0.8], radius=0.4, bar=60,
+                    color=[0.9, 0.15, 0.15, 1], controller="ladybug", fields={"fullHp": 1, "originalScale": 1}),
+    "MoleKing": dict(hp=30, power=6, speed=0, size=[1.3, 1.1], radius=0.55,
+                     color=[0.45, 0.32, 0.25, 1], controller="moleking", drop="Meat",
+                     fields={"attackObject": "Attack"}),
     "PigAverger": dict(hp=280, power=3, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
                        fields={"attackDelay": 3.0, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
@@ -146,7 +154,21 @@ def templates():
         node("Front", [-1.2, 0, 0]),
         hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))],
         renderers=("Body", "Horns"))
-    return [goat, turnipy, cock, chest, pig, bull]
+    # The ladybug's children in order: its body, its explosion (a hazard, off until it goes off),
+    # and the spots hidden with the body. It wanders on every client by its own draws: no stream.
+    bug = enemy("LadyBug", k["LadyBug"], [
+        node("Explosion", [0, 0, 0], [
+            {"type": "CircleCollider2D", "isTrigger": True, "radius": 1.6},
+            sprite("spark", [1.0, 0.6, 0.2, 0.9], [3.2, 3.2], 20)], active=False, tag="EnemyExplosion",
+            layer="EnemyAttack"),
+        node("Spots", [0, 0.1, 0], [sprite("circle", [0.1, 0.1, 0.1, 1], [0.5, 0.4], 1)])],
+        renderers=("Body", "Spots"), streamed=False)
+    # The mole walks in from beyond the borders: a kinematic trigger body that walls do not stop.
+    mole = enemy("MoleKing", k["MoleKing"], [
+        node("Crown", [0, 0.6, 0], [sprite("star", [0.95, 0.8, 0.2, 1], [0.6, 0.4], 1)]),
+        hitbox("Attack", 0.7, [-0.6, 0], sprite("spark", [0.9, 0.8, 0.6, 0.7], [1.4, 1.4], 10))],
+        renderers=("Body", "Crown"), body_type=1, trigger=True)
+    return [goat, turnipy, cock, chest, pig, bull, bug, mole]
 
 
 def write(tree):

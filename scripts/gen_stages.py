@@ -50,12 +50,13 @@ STAGES = {
     13: dict(cols=9, rows=5, wave=5.0, kills=0, boss=True, oneBoss=False),
 }
 # Wave enemies, bosses and the optional extra wave enemy per stage: gentle first (goats alone),
-# then turnips join and the rooster starts stealing tiles; the pig on Level5, the bull on
-# Level10, both on Level13. data/README.md gives the reasons.
+# then turnips join and the rooster starts stealing tiles, ladybugs from Level6 and the mole on
+# the wide stages from Level11; the pig on Level5, the bull on Level10, both on Level13. data/README.md gives the reasons.
 ENEMIES = {
     1: ["Goat"], 2: ["Goat"], 3: ["Goat", "Turnipy"], 4: ["Goat", "Turnipy"], 5: ["Goat"],
-    6: ["Goat", "Turnipy"], 7: ["Goat", "Turnipy"], 8: ["Turnipy", "Goat"], 9: ["Turnipy", "Goat"],
-    10: ["Goat", "Turnipy"], 11: ["Turnipy", "Goat"], 12: ["Turnipy", "Goat"], 13: ["Goat", "Turnipy"],
+    6: ["Goat", "Turnipy", "LadyBug"], 7: ["Goat", "Turnipy", "LadyBug"], 8: ["Turnipy", "Goat", "LadyBug"],
+    9: ["Turnipy", "Goat", "LadyBug"], 10: ["Goat", "Turnipy"], 11: ["Turnipy", "Goat", "MoleKing"],
+    12: ["Turnipy", "Goat", "LadyBug", "MoleKing"], 13: ["Goat", "Turnipy", "LadyBug", "MoleKing"],
 }
 BOSSES = {k: [] for k in STAGES}
 BOSSES.update({5: ["PigAverger"], 10: ["Bull"], 13: ["PigAverger", "Bull"]})

@@ -8,6 +8,8 @@
 #include "enemies/EnemyAttack.h"
 #include "enemies/EnemyRangeAttack.h"
 #include "enemies/Goat.h"
+#include "enemies/LadyBug.h"
+#include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
 #include "enemies/Turnipy.h"
 #include "match/MultiPlayManager.h"
@@ -63,6 +65,8 @@ void RegisterEnemyComponents() {
     Register<Goat>("Goat");
     Register<Turnipy>("Turnipy");
     Register<BlackCock>("BlackCock");
+    Register<LadyBug>("LadyBug");
+    Register<MoleKing>("MoleKing");
     Player::SetContactHandler("EnemyAttack", OnEnemyAttack);
     Player::SetContactHandler("EnemyRangeAttack", OnEnemyRangeAttack);
 }

@@ -6,8 +6,11 @@
 #include <fstream>
 
 #include "enemies/CommonEnemy.h"
+#include "enemies/Bull.h"
 #include "enemies/EnemyKills.h"
 #include "enemies/Goat.h"
+#include "enemies/LadyBug.h"
+#include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
 #include "match/PlayerTestFixture.h"
 #include "platform/core/Engine.h"
@@ -26,7 +29,7 @@ struct EnemyCluster : PlayerCluster {
     explicit EnemyCluster(int clients) : PlayerCluster(clients) {
         for (int i = 0; i < clients; ++i) {
             Engine& e = engine(i);
-            for (const char* kind : {"Goat", "PigAverger", "Bull", "Chest"}) {
+            for (const char* kind : {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing"}) {
                 std::ifstream in(std::string(kelvane::testing::DataDir()) + "/templates/" + kind + ".json");
                 e.templates().Add(kind, json::parse(in));
             }
@@ -191,6 +194,74 @@ TEST(EnemyTest, WhenTheMasterLeavesWaveEnemiesAndTheBossPassToTheNextMasterAndGo
     EXPECT_NE(c.Enemy<Goat>(1, goat)->targetPlayer, nullptr);
     EXPECT_GT((c.Enemy<Goat>(1, goat)->transform().position() - from).magnitude(), 0.5f);
     EXPECT_GT((c.Enemy<Goat>(2, goat)->transform().position() - from).magnitude(), 0.3f);
+}
+
+TEST(EnemyTest, ALadybugGoesOffAtItsFirstHitOnEveryClientCountsNoKillAndGoes) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t bug = c.Create(0, "LadyBug", {0, 2, 0});
+    c.cluster.StepSeconds(0.2);
+    c.Strike(1, c.Enemy<LadyBug>(0, bug)->transform().position());
+    c.cluster.StepSeconds(0.6);  // the death clip reaches its explosion
+    for (int i = 0; i < 2; ++i) {
+        LadyBug* b = c.Enemy<LadyBug>(i, bug);
+        ASSERT_NE(b, nullptr) << "client " << i;
+        EXPECT_FALSE(b->isAlive) << "client " << i;
+        EXPECT_TRUE(b->transform().Find("Explosion")->gameObject().activeSelf()) << "client " << i;
+        EXPECT_FALSE(b->transform().Find("Body")->gameObject().activeSelf()) << "client " << i;
+    }
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return !c.Enemy<LadyBug>(0, bug) && !c.Enemy<LadyBug>(1, bug); }, 4));
+    EXPECT_EQ(c.profiles[0]->killEnemyCount, 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c.managers[size_t(i)]->enemyDieCount, 0);
+}
+
+TEST(EnemyTest, TheMoleWalksInOnALaneHoldsThenDashesAcrossAndWaitsOnTheOtherSide) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t mole = c.Create(0, "MoleKing", {3, 0, 0});
+    c.cluster.StepSeconds(0.2);
+    EXPECT_FLOAT_EQ(c.Enemy<MoleKing>(0, mole)->transform().position().x, 10);
+    c.cluster.StepSeconds(3.5);  // 2 s of waiting, the 1 s walk-in
+    MoleKing* m = c.Enemy<MoleKing>(0, mole);
+    EXPECT_NEAR(m->transform().position().x, 7, 1e-3);
+    const float lane = m->transform().position().y;
+    EXPECT_TRUE(lane == -4.4f || lane == -3.3f || lane == -2.2f || lane == -1.1f) << lane;
+    EXPECT_FALSE(m->attackObject->activeSelf());
+    c.cluster.StepSeconds(5.5);  // the hold, then the dash with its hitbox on
+    EXPECT_TRUE(m->attackObject->activeSelf());
+    EXPECT_LT(c.Enemy<MoleKing>(1, mole)->transform().position().x, 7);  // the others see it move
+    c.cluster.StepSeconds(2.0);
+    EXPECT_NEAR(m->transform().position().x, -10, 1e-3);
+    EXPECT_EQ(m->currentBehavior, MoleKing::Behavior::Wait);
+    EXPECT_FALSE(m->attackObject->activeSelf());
+}
+
+TEST(EnemyTest, TheBullDoublesItsPowerOnceBelowFortyPercentAndItsDeathWinsTheStageForEveryone) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t bull = c.Create(0, "Bull", {0, 2, 0});
+    c.Freeze(0, bull);
+    c.cluster.StepSeconds(0.2);
+    Bull* owner = c.Enemy<Bull>(0, bull);
+    const int basePower = owner->power;
+    // In company the bull has twice its template HP.
+    EXPECT_FLOAT_EQ(owner->fullHp, c.Enemy<Bull>(1, bull)->fullHp);
+    c.engine(0).Run([&] { owner->CallRpc("RefreshHP", CallTarget::All, {owner->fullHp * 0.39f}); });
+    c.cluster.StepSeconds(0.2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(c.Enemy<Bull>(i, bull)->power, 2 * basePower) << "client " << i;
+    c.engine(0).Run([&] { owner->CallRpc("RefreshHP", CallTarget::All, {owner->fullHp * 0.2f}); });
+    c.cluster.StepSeconds(0.2);
+    EXPECT_EQ(owner->power, 2 * basePower);  // once only
+
+    while (c.Enemy<Bull>(0, bull) && c.Enemy<Bull>(0, bull)->isAlive) {
+        c.engine(0).Run([&] { c.Enemy<Bull>(0, bull)->hp = 5; });
+        c.Strike(1, c.Enemy<Bull>(0, bull)->transform().position());
+    }
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return !c.Enemy<Bull>(0, bull) && !c.Enemy<Bull>(1, bull); }, 5));
+    c.cluster.StepSeconds(1);
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(c.managers[size_t(i)]->winCanvas->activeSelf()) << "client " << i;
+    // A boss is no kill towards a kill target and no kill in the profile.
+    EXPECT_EQ(c.profiles[0]->killEnemyCount, 0);
 }
 
 }  // namespace

@@ -307,5 +307,25 @@ TEST_F(WindowTest, AutoplayPlaysAloneFirstAndThenWithAnotherClient) {
     EXPECT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report.dump().substr(0, 2000);
 }
 
+// Mid-stage through the lobby: the stage's enemies stand on the field with their orange HP bars
+// over them (the characters' bars are green), drawn as world-space canvases.
+TEST_F(WindowTest, MidStageTheEnemiesShowTheirHpBars) {
+    WindowRun run("enemies");
+    ASSERT_EQ(run.Run({"--autoplay", "--fixed-step", "--no-vsync", "--frames", "2100", "--screenshot", "shot.bmp",
+                       "--report", "report.json"},
+                      300),
+              0)
+        << run.output().substr(0, 4000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    ASSERT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report.dump().substr(0, 2000);
+    EXPECT_GE(report["worldCanvases"].get<int>(), 2) << "the character's and at least one enemy's";
+    Image24 image = LoadBmp(run.dir() / "shot.bmp");
+    ASSERT_TRUE(image.ok());
+    const int orange = image.Count(0, 0, image.width, image.height, [](int r, int g, int b) {
+        return std::abs(r - 255) < 16 && std::abs(g - 140) < 22 && std::abs(b - 26) < 22;
+    });
+    EXPECT_GT(orange, 40) << "an enemy HP bar";
+}
+
 }  // namespace
 }  // namespace kelvane::testing
