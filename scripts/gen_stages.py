@@ -51,7 +51,8 @@ STAGES = {
 }
 # Wave enemies, bosses and the optional extra wave enemy per stage: gentle first (goats alone),
 # then turnips join and the rooster starts stealing tiles, ladybugs from Level6 and the mole on
-# the wide stages from Level11; the pig on Level5, the bull on Level10, both on Level13. data/README.md gives the reasons.
+# the wide stages from Level11; the pig on Level5, the bull on Level10, both on Level13.
+# data/README.md gives the reasons.
 ENEMIES = {
     1: ["Goat"], 2: ["Goat"], 3: ["Goat", "Turnipy"], 4: ["Goat", "Turnipy"], 5: ["Goat"],
     6: ["Goat", "Turnipy", "LadyBug"], 7: ["Goat", "Turnipy", "LadyBug"], 8: ["Turnipy", "Goat", "LadyBug"],
