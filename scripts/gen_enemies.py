@@ -76,7 +76,9 @@ def hp_canvas(y, width):
 def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag="Enemy", trigger=False,
           streamed=True):
     size = values["size"]
-    children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), values["color"], size)])]
+    # The picture (data/art, scripts/gen_art.py) carries the kind's colours: drawn untinted, as the
+    # hit flash leaves it.
+    children = [node("Body", [0, 0, 0], [sprite("enemy_" + kind.lower(), [1, 1, 1, 1], size)])]
     children += list(extra_children)
     children.append(hp_canvas(size[1] / 2 + 0.45, values.get("bar", 90)))
     fields = {"type": kind, "fullHp": values["hp"], "hp": values["hp"], "power": values["power"],
@@ -99,7 +101,7 @@ def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag
 
 
 # Kind: hit points, power, speed factor (velocity = 0.02 x speed units/s), reach (squared),
-# body size and collider radius, colour.
+# body size and collider radius, colour (what the shape fallback would draw; the pictures carry their own).
 KINDS = {
     "Goat": dict(hp=14, power=3, speed=90, reach=2.25, size=[1.2, 1.1], radius=0.5,
                  color=[0.92, 0.9, 0.82, 1], controller="goat", drop="Meat",
@@ -131,16 +133,13 @@ def templates():
     goat = enemy("Goat", k["Goat"], [
         hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
         hitbox("JumpAttack", 1.5, [0, 0])])
+    # The turnip's leaves, the rooster's comb, the chest's lid and the bull's horns are in their
+    # pictures.
     turnipy = enemy("Turnipy", k["Turnipy"], [
-        node("Leaves", [0, 0.75, 0], [sprite("star", [0.3, 0.75, 0.3, 1], [0.8, 0.5], 1)]),
         hitbox("Attack", 0.6, [-0.7, 0], sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)),
-        hitbox("JumpAttack", 1.5, [0, 0])], renderers=("Body", "Leaves"))
-    cock = enemy("BlackCock", k["BlackCock"], [
-        node("Comb", [0, 0.5, 0], [sprite("triangle", [0.9, 0.15, 0.15, 1], [0.4, 0.3], 1)])],
-        renderers=("Body", "Comb"))
-    chest = enemy("Chest", k["Chest"], [
-        node("Lid", [0, 0.3, 0], [sprite("square", [0.9, 0.75, 0.3, 1], [1.4, 0.25], 1)])],
-        renderers=("Body", "Lid"), body_type=1, tag="Chest")
+        hitbox("JumpAttack", 1.5, [0, 0])])
+    cock = enemy("BlackCock", k["BlackCock"])
+    chest = enemy("Chest", k["Chest"], body_type=1, tag="Chest")
     pig = enemy("PigAverger", k["PigAverger"], [
         node("Arms", [0, 0, 0], children=[
             node("ArmL", [-1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")]),
@@ -150,24 +149,21 @@ def templates():
         hitbox("JumpAttack", 2.4, [0, -0.6], sprite("ring", [1, 0.8, 0.6, 0.8], [4.6, 4.6], -1))],
         renderers=("Body", "Arms/ArmL", "Arms/ArmR"))
     bull = enemy("Bull", k["Bull"], [
-        node("Horns", [-1.0, 0.7, 0], [sprite("triangle", [0.95, 0.92, 0.8, 1], [0.9, 0.6], 1)]),
         node("Front", [-1.2, 0, 0]),
-        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))],
-        renderers=("Body", "Horns"))
+        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))])
     # The ladybug's children in order: its body, its explosion (a hazard, off until it goes off),
-    # and the spots hidden with the body. It wanders on every client by its own draws: no stream.
+    # and its shadow, hidden with the body. It wanders on every client by its own draws: no stream.
     bug = enemy("LadyBug", k["LadyBug"], [
         node("Explosion", [0, 0, 0], [
             {"type": "CircleCollider2D", "isTrigger": True, "radius": 1.6},
             sprite("spark", [1.0, 0.6, 0.2, 0.9], [3.2, 3.2], 20)], active=False, tag="EnemyExplosion",
             layer="EnemyAttack"),
-        node("Spots", [0, 0.1, 0], [sprite("circle", [0.1, 0.1, 0.1, 1], [0.5, 0.4], 1)])],
-        renderers=("Body", "Spots"), streamed=False)
+        node("Shadow", [0, -0.4, 0], [sprite("circle", [0, 0, 0, 0.3], [0.9, 0.3], -1)])],
+        streamed=False)
     # The mole walks in from beyond the borders: a kinematic trigger body that walls do not stop.
     mole = enemy("MoleKing", k["MoleKing"], [
-        node("Crown", [0, 0.6, 0], [sprite("star", [0.95, 0.8, 0.2, 1], [0.6, 0.4], 1)]),
         hitbox("Attack", 0.7, [-0.6, 0], sprite("spark", [0.9, 0.8, 0.6, 0.7], [1.4, 1.4], 10))],
-        renderers=("Body", "Crown"), body_type=1, trigger=True)
+        body_type=1, trigger=True)
     return [goat, turnipy, cock, chest, pig, bull, bug, mole]
 
 
