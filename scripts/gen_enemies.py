@@ -164,7 +164,49 @@ def templates():
     mole = enemy("MoleKing", k["MoleKing"], [
         hitbox("Attack", 0.7, [-0.6, 0], sprite("spark", [0.9, 0.8, 0.6, 0.7], [1.4, 1.4], 10))],
         body_type=1, trigger=True)
-    return [goat, turnipy, cock, chest, pig, bull, bug, mole]
+    return [goat, turnipy, cock, chest, pig, bull, bug, mole, pirate_boar(), pirate_boar_bomb()]
+
+
+# The pirate boar walks on the monster rig (its shot clip sends "Shot"); the others mirror the
+# owner's rig through AnimatorSync, so the throw plays on every screen and the owner throws.
+BOAR = dict(hp=220, speed=90, period=4.0, size=[2.2, 2.0], radius=0.8, drop="Star")
+BOMB = dict(power=5, speed=350, lifetime=2.5, radius=0.35)
+
+
+def pirate_boar():
+    b = BOAR
+    comps = [
+        {"type": "Rigidbody2D", "bodyType": 0, "mass": 6, "drag": 0, "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": b["radius"]},
+        {"type": "NetworkTransform", "syncFacing": True},
+        {"type": "Animator", "controller": "monster"},
+        {"type": "MonsterRig", "controller": "monster"},
+        {"type": "AnimatorSync"},
+        {"type": "SortingGroup", "sortingOrder": 40},
+        {"type": "PirateBoar", "monster": "@", "bombPosition": "BombPoint", "hpCanvas": "HPCanvas",
+         "renderers": ["Body"], "fixedAttackTimer": b["period"], "hpBar": "HPCanvas/HP", "fullHp": b["hp"],
+         "hp": b["hp"], "speed": b["speed"], "createOject": b["drop"], "groundText": "HPCanvas/Ground"},
+    ]
+    children = [
+        node("Body", [0, 0, 0], [sprite("enemy_pirateboar", [1, 1, 1, 1], b["size"])]),
+        node("BombPoint", [-0.9, 0.3, 0]),
+        hp_canvas(b["size"][1] / 2 + 0.45, 130),
+    ]
+    return node("PirateBoar", tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+
+
+def pirate_boar_bomb():
+    b = BOMB
+    return node("PirateBoarBomb", tag="EnemyRangeAttack", layer="EnemyAttack", comps=[
+        {"type": "Rigidbody2D", "bodyType": 0, "freezeRotation": True},
+        {"type": "CircleCollider2D", "isTrigger": True, "radius": b["radius"]},
+        {"type": "EnemyRangeAttack", "power": b["power"], "effect": "EnemyHit", "destroyAfterCrash": True},
+        # The owner (the master: it is a room object) flies it along its up axis.
+        {"type": "DirectMove", "speed": b["speed"]},
+        {"type": "NetworkTransform"},
+        {"type": "DestroyNetworkObject", "delay": b["lifetime"]},
+        sprite("enemy_pirateboarbomb", [1, 1, 1, 1], [0.7, 0.7], 25),
+    ])
 
 
 def write(tree):

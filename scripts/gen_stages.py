@@ -30,6 +30,8 @@ NETWORK_TEMPLATES = CHARACTERS + [
     "MohawkBat", "Box", "Chest", "AllGround", "DoubleGroundCount", "Meat", "Star",
     # What monsters make: the wolves of a howl, the slugs' caterpillars and their explosions.
     "EnemyWolf", "CaveCaterpillar", "EnemyExplosion",
+    # What the pirate boar throws.
+    "PirateBoarBomb",
 ]
 
 # Stage: tile columns and rows, wave interval (s), kill target, boss stage, one random boss.
@@ -60,7 +62,7 @@ ENEMIES = {
     12: ["Turnipy", "Goat", "LadyBug", "MoleKing"], 13: ["Goat", "Turnipy", "LadyBug", "MoleKing"],
 }
 BOSSES = {k: [] for k in STAGES}
-BOSSES.update({5: ["PigAverger"], 10: ["Bull"], 13: ["PigAverger", "Bull"]})
+BOSSES.update({5: ["PigAverger"], 10: ["Bull", "PirateBoar"], 13: ["PigAverger", "Bull", "PirateBoar"]})
 COCK = {k: "BlackCock" for k in STAGES}
 COCK.update({1: "", 5: ""})
 # The monster rig's kinds: one slug kind in a third of the waves from the second half of a pass on

@@ -11,6 +11,7 @@
 #include "enemies/LadyBug.h"
 #include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
+#include "enemies/PirateBoar.h"
 #include "enemies/Turnipy.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -67,6 +68,7 @@ void RegisterEnemyComponents() {
     Register<BlackCock>("BlackCock");
     Register<LadyBug>("LadyBug");
     Register<MoleKing>("MoleKing");
+    Register<PirateBoar>("PirateBoar");
     Player::SetContactHandler("EnemyAttack", OnEnemyAttack);
     Player::SetContactHandler("EnemyRangeAttack", OnEnemyRangeAttack);
 }

@@ -12,6 +12,7 @@
 #include "enemies/LadyBug.h"
 #include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
+#include "enemies/PirateBoar.h"
 #include "match/PlayerTestFixture.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody2D.h"
@@ -29,7 +30,8 @@ struct EnemyCluster : PlayerCluster {
     explicit EnemyCluster(int clients) : PlayerCluster(clients) {
         for (int i = 0; i < clients; ++i) {
             Engine& e = engine(i);
-            for (const char* kind : {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing"}) {
+            for (const char* kind :
+                 {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing", "PirateBoar", "PirateBoarBomb"}) {
                 std::ifstream in(std::string(kelvane::testing::DataDir()) + "/templates/" + kind + ".json");
                 e.templates().Add(kind, json::parse(in));
             }
@@ -262,6 +264,33 @@ TEST(EnemyTest, TheBullDoublesItsPowerOnceBelowFortyPercentAndItsDeathWinsTheSta
     for (int i = 0; i < 2; ++i) EXPECT_TRUE(c.managers[size_t(i)]->winCanvas->activeSelf()) << "client " << i;
     // A boss is no kill towards a kill target and no kill in the profile.
     EXPECT_EQ(c.profiles[0]->killEnemyCount, 0);
+}
+
+TEST(EnemyTest, ThePirateBoarThrowsABombAtTheNearestCharacterAndTakesHitsOnItsOwner) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t boar = c.Create(0, "PirateBoar", {0, 2, 0});
+    c.cluster.StepSeconds(0.2);
+    // In company its HP is doubled.
+    EXPECT_FLOAT_EQ(c.Enemy<PirateBoar>(1, boar)->fullHp, c.Enemy<PirateBoar>(0, boar)->fullHp);
+    // No tile to walk to (the test stage has none): it turns and throws after a 1 s pause.
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                bool seen = false;
+                for (uint32_t v : c.client(i).ObjectIds())
+                    seen |= c.client(i).FindObject(v)->templateName == "PirateBoarBomb";
+                if (!seen) return false;
+            }
+            return true;
+        },
+        3));
+    PirateBoar* owner = c.Enemy<PirateBoar>(0, boar);
+    const float before = owner->hp;
+    Player* striker = c.Copy(1, c.heroes[1]);
+    c.Strike(1, owner->transform().position());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FLOAT_EQ(c.Enemy<PirateBoar>(i, boar)->hp, before - float(10 + striker->groundAmount)) << i;
 }
 
 }  // namespace
