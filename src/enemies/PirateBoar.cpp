@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
