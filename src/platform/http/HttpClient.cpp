@@ -108,8 +108,14 @@ RequestHandle HttpClient::Patch(const std::string& url, const nlohmann::json& bo
     return Start("PATCH", url, &text, std::move(done));
 }
 
+RequestHandle HttpClient::Patch(const std::string& url, const nlohmann::json& body,
+                                const std::vector<std::string>& headers, Callback done) {
+    const std::string text = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Start("PATCH", url, &text, std::move(done), headers);
+}
+
 RequestHandle HttpClient::Start(const std::string& method, const std::string& url, const std::string* body,
-                                Callback done) {
+                                Callback done, const std::vector<std::string>& headers) {
     auto t = std::make_unique<Transfer>();
     t->request = std::make_shared<HttpRequest>();
     t->request->method_ = method;
@@ -142,6 +148,9 @@ RequestHandle HttpClient::Start(const std::string& method, const std::string& ur
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_USERAGENT, "kelvane/0.1");
     t->headers = curl_slist_append(t->headers, "Accept: application/json");
+    for (const std::string& h : headers)
+        if (h.find_first_of("\r\n") == std::string::npos && h.find(':') != std::string::npos)
+            t->headers = curl_slist_append(t->headers, h.c_str());
     if (body) {
         t->headers = curl_slist_append(t->headers, "Content-Type: application/json");
         t->headers = curl_slist_append(t->headers, "Expect:");

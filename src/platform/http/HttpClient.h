@@ -59,6 +59,10 @@ public:
     RequestHandle Get(const std::string& url, Callback done = {});
     // Sends `body` as JSON with the method PATCH.
     RequestHandle Patch(const std::string& url, const nlohmann::json& body, Callback done = {});
+    // The same with extra request headers ("Name: value" lines without line breaks; a line
+    // holding a CR or LF is dropped, so no caller's text can add a header of its own).
+    RequestHandle Patch(const std::string& url, const nlohmann::json& body, const std::vector<std::string>& headers,
+                        Callback done = {});
     // Moves the transfers along without waiting and finishes those that are done.
     void Poll();
     // Transfers not yet finished by Poll.
@@ -71,7 +75,8 @@ public:
 private:
     struct Transfer;
     static size_t OnData(char* data, size_t size, size_t count, void* user);
-    RequestHandle Start(const std::string& method, const std::string& url, const std::string* body, Callback done);
+    RequestHandle Start(const std::string& method, const std::string& url, const std::string* body, Callback done,
+                        const std::vector<std::string>& headers = {});
 
     Options options_;
     void* multi_ = nullptr;

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include "server/room/Sha256.h"
+
 namespace kelvane::ranking {
 
 namespace {
@@ -71,7 +73,8 @@ RankingDatabase::RankingDatabase(const std::string& path) {
     }
     sqlite3_busy_timeout(db_, 2000);
     if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
-        !Exec("CREATE TABLE IF NOT EXISTS ranking (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) {
+        !Exec("CREATE TABLE IF NOT EXISTS ranking (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)") ||
+        !Exec("CREATE TABLE IF NOT EXISTS owners (key TEXT PRIMARY KEY NOT NULL, owner TEXT NOT NULL)")) {
         lastError_ = "cannot open the ranking database " + path + ": " + lastError_;
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -117,7 +120,40 @@ nlohmann::json RankingDatabase::Get() {
     return doc;
 }
 
-PatchResult RankingDatabase::Patch(std::string_view body) {
+PatchResult RankingDatabase::Patch(std::string_view body) { return Merge(body, nullptr); }
+
+PatchResult RankingDatabase::Patch(std::string_view body, std::string_view secret) {
+    if (secret.size() < kMinSecretBytes || secret.size() > kMaxSecretBytes) {
+        PatchResult r;
+        r.status = PatchResult::Status::Unidentified;
+        r.error = "a write must carry the player's identity";
+        return r;
+    }
+    // A digest of the secret names the owner; the secret itself is never stored.
+    const std::string owner = server::Sha256::Hex(server::Sha256::Of("kelvane-ranking-owner\n" + std::string(secret)));
+    return Merge(body, &owner);
+}
+
+bool RankingDatabase::OwnerOf(const std::string& key, std::string& owner) {
+    owner.clear();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT owner FROM owners WHERE key = ?1", -1, &st, nullptr) != SQLITE_OK) {
+        lastError_ = sqlite3_errmsg(db_);
+        return false;
+    }
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const auto* o = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        owner.assign(o ? o : "");
+    } else if (rc != SQLITE_DONE) {
+        lastError_ = sqlite3_errmsg(db_);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_ROW || rc == SQLITE_DONE;
+}
+
+PatchResult RankingDatabase::Merge(std::string_view body, const std::string* owner) {
     PatchResult r;
     auto bad = [&r](PatchResult::Status status, std::string why) {
         r.status = status;
@@ -150,6 +186,20 @@ PatchResult RankingDatabase::Patch(std::string_view body) {
 
     // All members or none.
     if (!Exec("BEGIN IMMEDIATE")) return bad(PatchResult::Status::StoreError, lastError_);
+    if (owner) {
+        for (const auto& [key, value] : members) {
+            std::string current;
+            if (!OwnerOf(key, current)) {
+                std::string why = lastError_;
+                Exec("ROLLBACK");
+                return bad(PatchResult::Status::StoreError, "cannot check the owners: " + why);
+            }
+            if (!current.empty() && current != *owner) {
+                Exec("ROLLBACK");
+                return bad(PatchResult::Status::Taken, "nickname taken in the ranking: " + key);
+            }
+        }
+    }
     sqlite3_stmt* st = nullptr;
     bool ok = sqlite3_prepare_v2(db_,
                                  "INSERT INTO ranking (key, value) VALUES (?1, ?2) "
@@ -164,6 +214,20 @@ PatchResult RankingDatabase::Patch(std::string_view body) {
     }
     if (!ok) lastError_ = sqlite3_errmsg(db_);
     sqlite3_finalize(st);
+    if (ok && owner) {
+        st = nullptr;
+        ok = sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO owners (key, owner) VALUES (?1, ?2)", -1, &st, nullptr) ==
+             SQLITE_OK;
+        for (size_t i = 0; ok && i < members.size(); ++i) {
+            const std::string& key = members[i].first;
+            sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, owner->data(), static_cast<int>(owner->size()), SQLITE_TRANSIENT);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
+        if (!ok) lastError_ = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+    }
     if (!ok || !Exec("COMMIT")) {
         std::string why = lastError_;
         Exec("ROLLBACK");

@@ -6,6 +6,11 @@
 // body is accepted only as a whole: one JSON object whose keys are 1 to 768 bytes of UTF-8 without
 // '.', '$', '#', '[', ']', '/' or control characters, and whose values are integers that fit in a
 // signed 64-bit number. Anything else changes nothing. A patch is durable when Patch returns.
+//
+// Writes from players carry the writer's identity (its secret): the first identity that writes
+// a key owns it, and a later write of that key by another identity is refused as a whole. Only a
+// digest of the secret is stored. Entries written before owners were kept are claimed by the
+// next identified write.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,9 +23,10 @@ namespace kelvane::ranking {
 
 constexpr size_t kMaxKeyBytes = 768;
 constexpr size_t kMaxBodyBytes = 64 * 1024;
+constexpr size_t kMinSecretBytes = 16, kMaxSecretBytes = 128;
 
 struct PatchResult {
-    enum class Status { Ok, BadRequest, TooLarge, StoreError };
+    enum class Status { Ok, BadRequest, TooLarge, StoreError, Unidentified, Taken };
     Status status = Status::Ok;
     nlohmann::json merged = nlohmann::json::object();  // Ok: the members as now stored
     std::string error;                                 // otherwise: why, in words
@@ -44,12 +50,19 @@ public:
 
     // The whole document, members in key order; nullopt-like: a discarded value on a store error.
     nlohmann::json Get();
-    // Validates and merges a request body.
+    // Validates and merges a request body with no owner checks (trusted callers: tools, tests).
     PatchResult Patch(std::string_view body);
+    // A player's write: the same, as the identity whose secret is given. Unidentified when the
+    // secret is shorter than kMinSecretBytes; Taken (naming the key) when another identity owns
+    // one of the keys.
+    PatchResult Patch(std::string_view body, std::string_view secret);
     // Closes the database; later calls fail.
     void Close();
 
 private:
+    PatchResult Merge(std::string_view body, const std::string* owner);
+    // The owner of key into owner ("" when none); false on a store error.
+    bool OwnerOf(const std::string& key, std::string& owner);
     bool Exec(const char* sql);
 
     sqlite3* db_ = nullptr;

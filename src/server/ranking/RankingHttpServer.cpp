@@ -28,6 +28,14 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
+// The player's identity secret from "Authorization: Bearer <secret>"; empty when absent.
+std::string BearerToken(const httplib::Request& req) {
+    const std::string value = req.get_header_value("Authorization");
+    constexpr std::string_view kScheme = "Bearer ";
+    if (value.size() <= kScheme.size() || value.compare(0, kScheme.size(), kScheme) != 0) return {};
+    return value.substr(kScheme.size());
+}
+
 }  // namespace
 
 bool IsLoopbackAddress(const std::string& address) {
@@ -94,7 +102,7 @@ struct RankingHttpServer::Impl {
             PatchResult r;
             {
                 std::lock_guard lock(dbLock);
-                r = db.Patch(req.body);
+                r = db.Patch(req.body, BearerToken(req));
             }
             switch (r.status) {
                 case PatchResult::Status::Ok:
@@ -104,6 +112,8 @@ struct RankingHttpServer::Impl {
                 case PatchResult::Status::BadRequest: return Reject(req, res, 400, r.error);
                 case PatchResult::Status::TooLarge: return Reject(req, res, 413, r.error);
                 case PatchResult::Status::StoreError: return Reject(req, res, 500, r.error);
+                case PatchResult::Status::Unidentified: return Reject(req, res, 401, r.error);
+                case PatchResult::Status::Taken: return Reject(req, res, 403, r.error);
             }
         });
         auto notAllowed = [this](const httplib::Request& req, httplib::Response& res) {

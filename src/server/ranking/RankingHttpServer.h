@@ -1,7 +1,8 @@
 #pragma once
 // Serves the ranking document over HTTP or HTTPS: `GET /.json` returns the whole document,
 // `PATCH /.json` merges the body into it and returns the merged members. Errors are JSON objects
-// `{"error": "..."}`: 400 for a bad body, 411 for a body sent without a length (chunked), 413 for a
+// `{"error": "..."}`: 401 for a PATCH without the player's identity (`Authorization: Bearer
+// <secret>`), 403 when another identity owns one of the body's keys, 400 for a bad body, 411 for a body sent without a length (chunked), 413 for a
 // body over 64 KiB, 404 for other paths, 405 for other methods, 500 when the store fails.
 //
 // Plain HTTP is served only on a loopback address; any other bind address needs a certificate and

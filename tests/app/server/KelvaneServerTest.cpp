@@ -65,7 +65,7 @@ TEST(KelvaneServerTest, RankingSurvivesKillNine) {
         const int port = PortIn(server.ReadLine(), "http");
         ASSERT_GT(port, 0);
         const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/.json";
-        auto patch = client.Patch(url, json{{"Ann", 5}, {"Bob", 9}});
+        auto patch = client.Patch(url, json{{"Ann", 5}, {"Bob", 9}}, {"Authorization: Bearer ann-secret-0123456789abcdef"});
         ASSERT_TRUE(kelvane::testing::Finish(client, patch));
         ASSERT_TRUE(patch->ok()) << patch->error();
         server.Signal(SIGKILL);

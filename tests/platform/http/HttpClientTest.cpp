@@ -22,6 +22,9 @@ struct RankingServer {
     std::string url() const { return "http://127.0.0.1:" + std::to_string(server.Port()) + "/.json"; }
 };
 
+// The ranking server takes writes that carry a player's identity.
+const std::vector<std::string> kIdentity{"Authorization: Bearer test-secret-0123456789"};
+
 }  // namespace
 
 TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks) {
@@ -30,7 +33,7 @@ TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks) {
 
     int calls = 0;
     std::string seenBody;
-    auto patch = client.Patch(srv.url(), json{{"Ann", 5}, {"Bob", 9}}, [&](const HttpRequest& r) {
+    auto patch = client.Patch(srv.url(), json{{"Ann", 5}, {"Bob", 9}}, kIdentity, [&](const HttpRequest& r) {
         ++calls;
         seenBody = r.body();
     });
@@ -53,7 +56,7 @@ TEST(HttpClientTest, PatchThenGetThroughHandlesAndCallbacks) {
 TEST(HttpClientTest, HttpErrorStatusIsAFailureWithTheBodyKept) {
     RankingServer srv;
     HttpClient client;
-    auto bad = client.Patch(srv.url(), json{{"a.b", 1}});
+    auto bad = client.Patch(srv.url(), json{{"a.b", 1}}, kIdentity);
     ASSERT_TRUE(Finish(client, bad));
     EXPECT_FALSE(bad->ok());
     EXPECT_EQ(bad->status(), 400);

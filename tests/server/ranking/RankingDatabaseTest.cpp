@@ -118,3 +118,25 @@ TEST(RankingDatabaseTest, SurvivesReopeningAndReportsAClosedStore) {
 TEST(RankingDatabaseTest, FuzzCorpusAndMutations) {
     EXPECT_GT(kelvane::testing::ReplayFuzzTarget("ranking", &FuzzRanking, 2000), 0u);
 }
+
+// Each key belongs to the first identity that writes it; the owners outlive a reopen, and a key
+// written before owners were kept goes to the next identified writer.
+TEST(RankingDatabaseTest, IdentifiedWritesOwnTheirKeys) {
+    kelvane::testing::TempDir dir;
+    const std::string path = dir / "ranking.db";
+    const std::string ann = "ann-secret-0123456789", eve = "eve-secret-0123456789";
+    {
+        RankingDatabase db(path);
+        ASSERT_TRUE(db.Patch(R"({"Old": 2})").ok());
+        EXPECT_EQ(db.Patch(R"({"Ann": 1})", "short").status, PatchResult::Status::Unidentified);
+        ASSERT_TRUE(db.Patch(R"({"Ann": 3})", ann).ok());
+        ASSERT_TRUE(db.Patch(R"({"Old": 5})", eve).ok());
+    }
+    RankingDatabase db(path);
+    PatchResult taken = db.Patch(R"({"Eve": 1, "Ann": 9})", eve);
+    EXPECT_EQ(taken.status, PatchResult::Status::Taken);
+    EXPECT_NE(taken.error.find("nickname taken in the ranking: Ann"), std::string::npos) << taken.error;
+    EXPECT_EQ(db.Patch(R"({"Old": 1})", ann).status, PatchResult::Status::Taken);
+    EXPECT_TRUE(db.Patch(R"({"Ann": 4})", ann).ok());
+    EXPECT_EQ(db.Get(), (json{{"Ann", 4}, {"Old", 5}}));
+}

@@ -31,6 +31,10 @@ struct Served : ::testing::Test {
     }
 };
 
+// The player identities of the tests (any 16 to 128 bytes serve as a secret).
+const std::vector<std::string> kAnn{"Authorization: Bearer ann-secret-0123456789abcdef"};
+const std::vector<std::string> kEve{"Authorization: Bearer eve-secret-0123456789abcdef"};
+
 int StatusOf(const std::string& reply) { return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0; }
 
 std::string BodyOf(const std::string& reply) {
@@ -42,10 +46,10 @@ std::string BodyOf(const std::string& reply) {
 
 TEST_F(Served, GetAndPatchRoundTrip) {
     HttpClient client;
-    auto patch = client.Patch(Url(), json{{"Ann", 5}, {"Bob", 9}});
+    auto patch = client.Patch(Url(), json{{"Ann", 5}, {"Bob", 9}}, kAnn);
     ASSERT_TRUE(kelvane::testing::Finish(client, patch));
     ASSERT_TRUE(patch->ok()) << patch->error();
-    auto again = client.Patch(Url("/.json?print=silent"), json{{"Bob", 10}});
+    auto again = client.Patch(Url("/.json?print=silent"), json{{"Bob", 10}}, kAnn);
     ASSERT_TRUE(kelvane::testing::Finish(client, again));
     EXPECT_EQ(json::parse(again->body()), (json{{"Bob", 10}}));
 
@@ -61,8 +65,10 @@ TEST_F(Served, ErrorsAreJsonWithTheirStatus) {
     };
     const std::string big(70 * 1024, ' ');
     const Case cases[] = {
-        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
-        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\n[1]", 400},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\n" + kAnn[0] + "\r\nContent-Length: 9\r\n\r\n{\"a.b\":1}", 400},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\n" + kAnn[0] + "\r\nContent-Length: 3\r\n\r\n[1]", 400},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 401},
+        {"PATCH /.json HTTP/1.1\r\nHost: h\r\nAuthorization: Bearer short\r\nContent-Length: 7\r\n\r\n{\"a\":1}", 401},
         {"PATCH /.json HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big, 413},
         {"GET /other.json HTTP/1.1\r\nHost: h\r\n\r\n", 404},
         {"PUT /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}", 405},
@@ -80,6 +86,27 @@ TEST_F(Served, ErrorsAreJsonWithTheirStatus) {
     std::lock_guard lock(logLock);
     EXPECT_EQ(log.size(), std::size(cases));
     EXPECT_NE(log[0].find("event=http.rejected"), std::string::npos);
+}
+
+// A nickname belongs to the identity that first wrote it: another identity's write of it is
+// refused whole (its other members are not merged either), reads stay open to anyone.
+TEST_F(Served, AWriteToAnotherIdentitysEntryIsRefused) {
+    HttpClient client;
+    auto mine = client.Patch(Url(), json{{"Ann", 3}}, kAnn);
+    ASSERT_TRUE(kelvane::testing::Finish(client, mine));
+    ASSERT_TRUE(mine->ok()) << mine->error();
+
+    auto theirs = client.Patch(Url(), json{{"Ann", 99}, {"Eve", 1}}, kEve);
+    ASSERT_TRUE(kelvane::testing::Finish(client, theirs));
+    EXPECT_EQ(theirs->status(), 403);
+    EXPECT_NE(json::parse(theirs->body()).value("error", "").find("nickname taken in the ranking"), std::string::npos);
+
+    auto again = client.Patch(Url(), json{{"Ann", 4}}, kAnn);
+    ASSERT_TRUE(kelvane::testing::Finish(client, again));
+    EXPECT_TRUE(again->ok()) << again->error();
+    auto read = client.Get(Url());
+    ASSERT_TRUE(kelvane::testing::Finish(client, read));
+    EXPECT_EQ(json::parse(read->body()), (json{{"Ann", 4}}));
 }
 
 TEST_F(Served, ChunkedBodyIsRefusedBeforeItIsRead) {
@@ -150,7 +177,7 @@ TEST(RankingHttpServerTest, ServesHttpsWithACertificate) {
     HttpClient::Options trusting;
     trusting.caFile = cert;
     HttpClient client(trusting);
-    auto patch = client.Patch(url, json{{"Ann", 1}});
+    auto patch = client.Patch(url, json{{"Ann", 1}}, kAnn);
     ASSERT_TRUE(kelvane::testing::Finish(client, patch));
     EXPECT_TRUE(patch->ok()) << patch->error();
 
