@@ -43,7 +43,15 @@ Engine::Engine(EngineOptions options)
     scenes_ = std::make_unique<SceneManager>(*this);
 }
 
+void Engine::Quit() {
+    if (quit_) return;
+    quit_ = true;
+    Scope s(*this);
+    for (size_t i = 0; i < moduleOrder_.size(); ++i) moduleOrder_[i]->ApplicationQuit();
+}
+
 Engine::~Engine() {
+    Quit();
     Scope s(*this);
     tearingDown_ = true;
     // Destroy the world first so components can still reach the services in OnDestroy.

@@ -59,6 +59,10 @@ public:
     static constexpr float kHeadlessFrame = 1.0f / 60.0f;
     void StepFrames(int frames, float dt = kHeadlessFrame);
     void StepSeconds(double seconds, float dt = kHeadlessFrame);
+    // The application quits: every service hears ApplicationQuit once (in creation order) while
+    // the world is still whole. The destructor does it when the program has not.
+    void Quit();
+    bool quitting() const { return quit_; }
 
     const EngineOptions& options() const { return options_; }
     const std::string& dataDir() const { return options_.dataDir; }
@@ -164,6 +168,7 @@ private:
     double fixedAccumulator_ = 0;
     ObjectId nextId_ = 1;
     bool tearingDown_ = false;
+    bool quit_ = false;
 };
 
 template <class T>

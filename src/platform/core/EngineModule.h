@@ -21,6 +21,9 @@ public:
     virtual void NetworkSend() {}
     // Called for every object just before it is freed (its components are still attached).
     virtual void ObjectDestroyed(GameObject&) {}
+    // The application is quitting (Engine::Quit, or the engine's destruction): the world is
+    // still whole, so a service can tell its peers goodbye.
+    virtual void ApplicationQuit() {}
 };
 
 }  // namespace kelvane

@@ -61,6 +61,10 @@ bool NetworkRuntime::Connect(const std::string& userId, const std::string& nickn
     return client_.Connect(std::move(transport), settings_, userId, nickname, secret);
 }
 
+std::string NetworkRuntime::IdentitySecret(const std::string& userId) const {
+    return LoadOrCreateSecret(engine_.options().saveDir, userId);
+}
+
 void NetworkRuntime::SetTemplateSource(TemplateSource source, TemplateSink sink) {
     source_ = std::move(source);
     sink_ = std::move(sink);

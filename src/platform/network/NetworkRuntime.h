@@ -36,6 +36,9 @@ public:
     void SetAppSettings(net::AppSettings s) { settings_ = std::move(s); }
     // Connects as userId; the secret that proves the id is kept in the engine's save folder.
     bool Connect(const std::string& userId, const std::string& nickname);
+    // The secret that proves userId to the room service (created on first use). Other services
+    // that bind writes to the player (the ranking) take the same one.
+    std::string IdentitySecret(const std::string& userId) const;
 
     // Builds the local copy of a network object from its template name; returns it inactive.
     // The default instantiates the template; the game's pool replaces it.
