@@ -160,12 +160,77 @@ achievements=panel("Achievements",0,0,760,760,DARK,[
   node("Rows",0,-25,700,680,[{"type":"LayoutGroup","direction":"Vertical","spacing":7,"paddingTop":4}],rows),
  ],[{"type":"LobbyWindow"}],active=False)
 
-friends=panel("Friends",0,0,640,620,DARK,[
-  label("Title",0,270,500,56,"친구 / Friends",32,bold=True,color=GOLD),
-  button("Close",284,274,52,52,"X",[act("/UI/Friends","Hide")],RED,28),
-  button("Check",0,-250,300,64,"친구 확인 / Check friends",[act(LOBBY,"CheckAllFriends",None,"LobbyManager")],BLUE,22),
-  node("List",0,0,560,420,[{"type":"LayoutGroup","direction":"Vertical","spacing":6}]),
+# The social windows: the chat manager's friend window (its first child holds it), the chat
+# window, the invitation, the message box and the add-back prompt; the ranking window.
+CHAT="/UI/Chat"
+def field(name,x,y,w,h,placeholder,limit=0):
+    f={"type":"InputField","placeholder":placeholder}
+    if limit: f["characterLimit"]=limit
+    return node(name,x,y,w,h,[{"type":"Image","color":[1,1,1,0.95]},f])
+def chat_act(method,arg=None): return act(CHAT,method,arg,"ChatManager")
+friend_window=panel("Friend",0,0,640,660,DARK,[
+  label("Title",0,290,500,56,"친구 / Friends",32,bold=True,color=GOLD),
+  button("Close",284,294,52,52,"X",[act(CHAT+"/FriendCanvas/Friend","Hide")],RED,28),
+  label("MyIdCaption",-150,240,200,40,"내 ID / My ID",22,"MiddleRight"),
+  label("MyId",40,240,160,40,"",26,"MiddleLeft",bold=True,color=GOLD),
+  label("Info",0,205,560,30,"",18,color=[0.8,0.9,1,1]),
+  node("Viewport",0,20,560,330,[{"type":"Image","color":[0.08,0.1,0.16,0.6]}],[
+    {"name":"List","position":[0,165,0],"components":[{"type":"RectLayout","anchorMin":[0.5,0.5],"anchorMax":[0.5,0.5],
+      "pivot":[0.5,1],"sizeDelta":[540,0]},{"type":"LayoutGroup","direction":"Vertical","spacing":6}]}]),
+  field("AddInput",-130,-190,260,56,"친구 ID / Friend ID",5),
+  button("Add",110,-190,180,56,"추가 / Add",[chat_act("AddFriend")],GREEN,22),
+  field("DeleteInput",-130,-255,260,56,"친구 ID / Friend ID",5),
+  button("Delete",110,-255,180,56,"삭제 / Delete",[chat_act("DeleteFriend")],RED,22),
+  button("Check",0,-310,300,44,"친구 확인 / Check friends",[act(LOBBY,"CheckAllFriends",None,"LobbyManager")],BLUE,18),
  ],[{"type":"LobbyWindow"}],active=False)
+chat_window=panel("ChatWindow",0,0,700,560,DARK,[
+  label("To",0,240,560,50,"",28,bold=True,color=GOLD),
+  button("Close",314,244,52,52,"X",[act(CHAT+"/ChatWindow","Hide")],RED,28),
+  node("Log",0,20,640,360,[{"type":"Image","color":[0.08,0.1,0.16,0.8]}],
+       [label("Text",0,0,620,340,"",22,"LowerLeft")]),
+  field("ChatInput",-90,-220,460,60,"메시지 / Message",60),
+  button("Send",250,-220,150,60,"보내기 / Send",[chat_act("SendChat")],GREEN,20),
+ ],[{"type":"LobbyWindow"}],active=False)
+invite_window=panel("SendInvite",0,0,640,320,DARK,[
+  label("Title",0,110,560,50,"초대 / Invitation",30,bold=True,color=GOLD),
+  label("InviteMessage",0,30,580,80,"",26),
+  button("Accept",-130,-100,220,70,"수락 / Accept",[chat_act("AcceptInvite")],GREEN),
+  button("Decline",130,-100,220,70,"거절 / Decline",[chat_act("RejectInvite")],RED),
+ ],active=False)
+chat_description=panel("Description",0,-250,760,80,[0.08,0.1,0.16,0.92],[label("Text",0,0,740,70,"",24,color=[1,0.85,0.5,1])],
+  [{"type":"ChatDescription","description":"@/Text"}],active=False)
+auto_add=panel("AutoAddFriend",400,-320,420,120,[0.2,0.24,0.36,0.96],[
+  label("Text",0,25,400,50,"",22),
+  button("Add",0,-30,200,50,"추가 / Add",[act(CHAT+"/AutoAddFriend","AddFriend",None,"AutoAddFriend")],GREEN,20)],
+  [{"type":"AutoAddFriend","textWindow":"@/Text"}],active=False)
+chat=node("Chat",0,0,1280,800,[{"type":"ChatManager","data":PROFILE,"addIdText":"@/FriendCanvas/Friend/AddInput",
+   "deleteInputField":"@/FriendCanvas/Friend/DeleteInput","infoText":"@/FriendCanvas/Friend/Info","myId":"@/FriendCanvas/Friend/MyId",
+   "friendTemplate":"Friend","friendParentObject":"@/FriendCanvas/Friend/Viewport/List","sendInvite":"@/SendInvite",
+   "chatWindow":"@/ChatWindow","chatInput":"@/ChatWindow/ChatInput","chatText":"@/ChatWindow/Log/Text",
+   "sendChatNickName":"@/ChatWindow/To","description":"@/Description","autoAddFriend":"@/AutoAddFriend"}],
+  [node("FriendCanvas",0,0,1280,800,children=[friend_window]),chat_window,invite_window,chat_description,auto_add])
+
+friend_template={"name":"Friend","components":[rect(540,86),{"type":"Image","color":[0.55,0.57,0.62,1]},
+   {"type":"Friend","statusText":"@/Status","image":".","offline":[0.55,0.57,0.62,1]}],
+ "children":[label("Status",-110,0,300,80,"",22,"MiddleLeft",color=[0.08,0.1,0.16,1]),
+             button("Invite",110,0,100,64,"초대\nInvite",[act(".","SendInvite",None,"Friend")],GREEN,18),
+             button("Chat",215,0,96,64,"채팅\nChat",[act(".","ChatInit",None,"Friend")],BLUE,18)]}
+
+RANKING_ROWS=10
+ranking_window=panel("Ranking",0,0,640,700,DARK,[
+  label("Title",0,310,500,56,"랭킹 / Ranking",32,bold=True,color=GOLD),
+  button("Close",284,314,52,52,"X",[act("/UI/Ranking","Hide")],RED,28),
+  node("List",0,20,560,520,[{"type":"LayoutGroup","direction":"Vertical","spacing":4}],
+       [label("Row%d"%(i+1),0,0,540,46,"",24,"MiddleLeft",color=GOLD if i<3 else WHITE) for i in range(RANKING_ROWS)]),
+  label("MyCaption",-200,-280,160,50,"내 순위 / Me",22,"MiddleRight"),
+  label("MyRank",-90,-280,60,50,"-",28,bold=True,color=GOLD),
+  label("MyRow",120,-280,340,50,"",24,"MiddleLeft"),
+ ],[{"type":"LobbyWindow"},{"type":"RankingOpen","ranking":PROFILE}],active=False)
+ranking_button=button("RankingButton",-555,290,150,56,"랭킹 / Rank",[act("/UI/Ranking","Show")],[0.85,0.45,0.2,1],20,
+  children=[label("Points",95,0,60,40,"0",24,"MiddleLeft",bold=True,color=GOLD)])
+ranking_component={"type":"GetRankingRealTimeDatabase","rankingCanvas":"/UI/Ranking","rankingObject":"/UI/Ranking/List",
+  "rankings":["/UI/Ranking/List/Row%d"%(i+1) for i in range(RANKING_ROWS)],"myranking":"/UI/Ranking/MyRank",
+  "myrankingText":"/UI/Ranking/MyRow","rankingPointText":"/UI/RankingButton/Points"}
 
 def currency(name,x,icon,color):
     return panel(name,x,365,200,54,[0.08,0.1,0.16,0.85],[
@@ -178,7 +243,8 @@ ui_children=[
   label("NickName",-40,365,260,50,"",26,"MiddleLeft",bold=True),
   button("OptionsButton",590,365,80,60,"설정",[act("/UI/Options","Show")],GREY,22),
   button("AchievementsButton",480,365,120,60,"업적",[act("/UI/Achievements","Show")],PURPLE,24),
-  button("FriendsButton",350,365,120,60,"친구",[act("/UI/Friends","Show")],BLUE,24),
+  button("FriendsButton",350,365,120,60,"친구",[chat_act("OpenFriendWindow")],BLUE,24,extra=[{"type":"AddFriendButton"}]),
+  ranking_button,
   button("ShareButton",190,365,180,60,"Share\n(Get Crystal)",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN,18),
   label("Job",0,270,500,70,"",44,bold=True,color=GOLD),
   button("Left",-596,20,72,120,"◀",[act(ROSTER,"MoveToRight",None,"CharacterSelectLobby")],[0.2,0.24,0.36,0.8],40),
@@ -199,11 +265,11 @@ ui_children=[
   label("Connecting",0,-120,700,44,"",26,color=[0.8,0.9,1,1]),
   label("ConnectionInfo",0,-375,900,36,"",22,color=[0.85,0.88,0.95,1]),
   label("Message",0,150,700,60,"",30,bold=True,color=[1,0.5,0.45,1],active=False),
-  wait, options, achievements, friends,
-]+windows
+  wait, options, achievements,
+]+windows+[ranking_window,chat]
 
 scene={"name":"SelectCharacter","objects":[
- {"name":"Profile","components":[{"type":"GetDayInfo"},{"type":"PlayerData","characterIndex":0,"characterLevel":1,
+ {"name":"Profile","components":[{"type":"GetDayInfo"},ranking_component,{"type":"PlayerData","characterIndex":0,"characterLevel":1,
    "crystalText":"/UI/Crystal/Value","coinText":"/UI/Coin/Value","nickNameText":"/UI/NickNameWindow/NickNameInput",
    "seeEnemyText":"/UI/Options/SeeEnemy/Label","characterParent":ROSTER,
    "firstConnectionReward":"/UI/FirstConnectionReward","dailyConnectionReward":"/UI/DailyConnectionReward",
@@ -223,9 +289,9 @@ scene={"name":"SelectCharacter","objects":[
  {"name":"Lobby","components":[{"type":"LobbyManager","gameVersion":"1","joinButton":"/UI/Join","gameStart":"/UI/WaitPlayer/Start",
    "connectionInfoText":"/UI/ConnectionInfo","desc":"/UI/Connecting","nicknameText":"/UI/NickName",
    "connectedPlayerName":"/UI/WaitPlayer/Names","shareText":"/UI/ShareButton/Label","inputField":"/UI/NickNameWindow/NickNameInput",
-   "characterCanvas":ROSTER,"friendParentObject":"/UI/Friends/List","friendTemplate":"Friend","data":PROFILE,
+   "characterCanvas":ROSTER,"friendParentObject":CHAT+"/FriendCanvas/Friend/Viewport/List","friendTemplate":"Friend","data":PROFILE,
    "waitPlayer":"/UI/WaitPlayer","optionCanvas":"/UI/Options","thanskToShare":"/UI/ThanksToShare",
-   "needDisable":["/UI/NickNameWindow","/UI/Achievements","/UI/Friends","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
+   "needDisable":["/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
                   "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
    "fixedFriendIds":["k1v2n","q7x3m"],"storeUrl":"https://kelvane.example/store"},
    {"type":"LoadMusic","sound":0}]},
@@ -267,3 +333,4 @@ dump(DATA+"/scenes/SelectCharacter.json",scene)
 dump(DATA+"/scenes/Start.json",start)
 dump(DATA+"/templates/LobbyRosterEntry.json",entry_template)
 dump(DATA+"/templates/LobbyAchievementRow.json",row_template)
+dump(DATA+"/templates/Friend.json",friend_template)

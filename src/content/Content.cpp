@@ -15,6 +15,7 @@
 #include "profile/PlayerData.h"
 #include "services/GameManager.h"
 #include "services/ObjectPooler.h"
+#include "social/ChatManager.h"
 
 namespace kelvane {
 
@@ -25,6 +26,7 @@ void RegisterAllComponents() {
         // Game services first: later registrations inherit from none of them, but they are
         // referenced by type from every scene.
         RegisterLobbyComponents();
+        RegisterSocialComponents();
         RegisterServiceComponents();
         RegisterPresentationAudio();
         RegisterSceneServices();
