@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileEvents.h"
 #include "platform/chat/ChatClient.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
@@ -79,18 +80,19 @@ void ChatManager::Awake() {
     quitToken_ = engine().Get<ChatRuntime>().AddQuitHandler([e] {
         if (ChatManager* m = e->Singleton<ChatManager>()) m->Quit();
     });
-    // The profile's nickname change reaches the chat through the profile's hook.
-    ProfileLinks& links = engine().Get<ProfileLinks>();
-    links.changeNickname = [e] {
-        if (ChatManager* m = e->Singleton<ChatManager>()) m->ChangeNickname();
-    };
-    links.offerProfileToChat = [e](PlayerData& profile) {
-        if (ChatManager* m = e->Singleton<ChatManager>(); m && !m->data) m->data = &profile;
-    };
+    // The profile below tells of itself and of a new nickname by its events.
+    ProfileEvents& events = engine().Get<ProfileEvents>();
+    events.started.Subscribe(id(), [this](PlayerData& profile) {
+        if (!data) data = &profile;
+    });
+    events.nicknameChanged.Subscribe(id(), [this](PlayerData&) { ChangeNickname(); });
 }
 
 void ChatManager::OnDestroy() {
     if (duplicate_) return;
+    ProfileEvents& events = engine().Get<ProfileEvents>();
+    events.started.Unsubscribe(id());
+    events.nicknameChanged.Unsubscribe(id());
     engine().Get<ChatRuntime>().RemoveQuitHandler(quitToken_);
     engine().ClearSingleton<ChatManager>(this);
 }

@@ -1,7 +1,7 @@
 // ChatManager: private messages, chat lines and invitations.
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "platform/chat/ChatClient.h"
 #include "platform/core/Engine.h"
 #include "platform/network/NetworkRuntime.h"

@@ -4,7 +4,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "platform/device/Device.h"
 #include "social/ChatManager.h"
 

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileEvents.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/http/HttpRuntime.h"
@@ -28,14 +29,15 @@ void GetRankingRealTimeDatabase::Reflect(TypeBuilder<GetRankingRealTimeDatabase>
 
 void GetRankingRealTimeDatabase::Awake() {
     data = GetComponent<PlayerData>();
-    // The profile's lobby load uploads through its hook, then shows the points.
-    engine().Get<ProfileLinks>().uploadRanking = [](PlayerData& profile) {
-        auto* ranking = profile.GetComponent<GetRankingRealTimeDatabase>();
-        if (!ranking) return;
-        ranking->UploadRankingData();
-        if (ranking->rankingPointText) ranking->rankingPointText->text = std::to_string(profile.rankingPoint);
-    };
+    // The profile's lobby load says when to upload; the points label follows.
+    engine().Get<ProfileEvents>().rankingDue.Subscribe(id(), [this](PlayerData& profile) {
+        if (&profile != data) return;
+        UploadRankingData();
+        if (rankingPointText) rankingPointText->text = std::to_string(profile.rankingPoint);
+    });
 }
+
+void GetRankingRealTimeDatabase::OnDestroy() { engine().Get<ProfileEvents>().rankingDue.Unsubscribe(id()); }
 
 void GetRankingRealTimeDatabase::Start() {
     if (rankingPointText && data) rankingPointText->text = std::to_string(data->rankingPoint);

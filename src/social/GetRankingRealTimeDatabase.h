@@ -44,6 +44,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     static void Reflect(TypeBuilder<GetRankingRealTimeDatabase>& t);
 

@@ -13,10 +13,9 @@
 
 #include "content/Content.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/LobbyPilot.h"
-#include "lobby/PlayerData.h"
+#include "bots/LobbyPilot.h"
+#include "profile/PlayerData.h"
 #include "lobby/SceneSync.h"
-#include "platform/chat/EnetChatTransport.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/http/HttpRuntime.h"
@@ -27,7 +26,7 @@
 #include "platform/save/TempDir.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
-#include "server/app/ServerProcess.h"
+#include "app/server/ServerProcess.h"
 #include "social/AutoAddFriend.h"
 #include "social/ChatDescription.h"
 #include "social/ChatManager.h"
@@ -75,8 +74,12 @@ protected:
         relay.port = uint16_t(relay_);
         e.Get<NetworkRuntime>().SetTransportFactory([relay] { return std::make_unique<net::EnetTransport>(relay); });
         const uint16_t chat = uint16_t(chat_);
-        e.Get<ChatRuntime>().SetTransportFactory(
-            [chat] { return std::make_unique<chat::EnetChatTransport>("127.0.0.1", chat); });
+        e.Get<ChatRuntime>().SetTransportFactory([chat] {
+            net::EnetTransportConfig c;
+            c.host = "127.0.0.1";
+            c.port = chat;
+            return std::make_unique<net::EnetTransport>(c);
+        });
         e.Get<HttpRuntime>().SetRankingBaseUrl("http://127.0.0.1:" + std::to_string(http_));
         e.Get<SceneSync>();
         nlohmann::json profile = {{"guid", guid}, {"nickName", nick}, {"today", "1"}, {"crystal", 0}};

@@ -14,9 +14,9 @@
 
 #include "content/Content.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "lobby/SceneSync.h"
-#include "platform/chat/LocalChatHub.h"
+#include "platform/net/LocalHub.h"
 #include "platform/core/SceneManager.h"
 #include "platform/http/HttpRuntime.h"
 #include "platform/network/ChatRuntime.h"
@@ -40,9 +40,9 @@ public:
         started_ = http_.Start({});
         for (int i = 0; i < clients; ++i) {
             Engine& e = cluster_.engine(i);
-            chat::LocalChatHub* hub = &hub_;
+            net::LocalHub* hub = &hub_;
             e.Get<ChatRuntime>().SetTransportFactory(
-                [hub] { return std::make_unique<chat::LocalChatTransport>(*hub); });
+                [hub] { return std::make_unique<net::LocalTransport>(*hub); });
             e.Get<HttpRuntime>().SetRankingBaseUrl("http://127.0.0.1:" + std::to_string(http_.Port()));
             e.Get<SceneSync>();
         }
@@ -59,8 +59,7 @@ public:
     // lasts at least a millisecond so that simulated waits give them time.
     void Step() {
         cluster_.Step();
-        hub_.Pump();
-        chat_.Tick();
+        hub_.Pump(net::SteadySeconds());
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     bool StepUntil(const std::function<bool()>& pred, double seconds = 10) {
@@ -112,7 +111,7 @@ public:
 private:
     // The services outlive the clients (declared first, destroyed last).
     chat::ChatService chat_;
-    chat::LocalChatHub hub_;
+    net::LocalHub hub_;  // on the steady clock, the chat client's own
     ranking::RankingDatabase db_{":memory:"};
     ranking::RankingHttpServer http_{db_};
     bool started_ = false;

@@ -17,9 +17,11 @@
 #include "app/sim/SimProbe.h"
 #include "bots/BotController.h"
 #include "bots/LobbyPilot.h"
+#include "app/sim/SocialFlow.h"
 #include "content/Content.h"
 #include "enemies/EnemyKills.h"
 #include "lobby/LobbyCharacter.h"
+#include "lobby/LobbyManager.h"
 #include "lobby/SceneSync.h"
 #include "match/Ground.h"
 #include "match/MultiPlayManager.h"
@@ -30,6 +32,9 @@
 #include "platform/core/SceneManager.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/LocalHub.h"
+#include "platform/network/ChatRuntime.h"
+#include "platform/network/NetworkRuntime.h"
+#include "platform/ui/NativeAlert.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -40,6 +45,8 @@
 #include "profile/GetDayInfo.h"
 #include "profile/PlayerData.h"
 #include "profile/ProfileStore.h"
+#include "server/chat/ChatService.h"
+#include "social/ChatManager.h"
 #include "server/room/RoomService.h"
 
 namespace kelvane::sim {
@@ -226,6 +233,12 @@ struct Simulation::Impl {
     SimOptions options;
     SimResult result;
     std::unique_ptr<net::LocalHub> hub;
+    std::unique_ptr<chat::ChatService> chatService;
+    std::unique_ptr<net::LocalHub> chatHub;  // on the steady clock, the chat client's own
+    std::string chatHost;
+    uint16_t chatPort = 0;
+    std::unique_ptr<SocialFlow> social;  // ticked instead of the pilots while it runs
+    std::vector<SocialReport> socialReports;
     std::vector<SimClient> clients;
     std::filesystem::path saveRoot;
     bool ownSaveRoot = false;
@@ -241,7 +254,10 @@ struct Simulation::Impl {
     bool settling = false;  // play is paused for the comparison: the pilots keep their hands off
 
     ~Impl() {
+        social.reset();
         clients.clear();
+        chatHub.reset();
+        chatService.reset();
         hub.reset();
         if (ownSaveRoot) {
             std::error_code ec;
@@ -255,11 +271,16 @@ struct Simulation::Impl {
     }
 
     void StepAll() {
-        for (SimClient& c : clients)
-            if (c.pilot && !settling) c.pilot->Tick();
+        if (social) social->Tick();
+        else
+            for (SimClient& c : clients)
+                if (c.pilot && !settling) c.pilot->Tick();
         for (SimClient& c : clients) c.engine->Step(kFrame);
         now += kFrame;
         ++frame;
+        if (chatHub) {
+            chatHub->Pump(net::SteadySeconds());
+        }
         if (hub) {
             hub->Pump(clients.front().engine->time().unscaledTime);
         } else {
@@ -370,6 +391,9 @@ struct Simulation::Impl {
 
     // Every client runs the start scene and the lobby; pilots press the buttons.
     bool SetupLobby();
+    // With social: the two clients meet through the social windows and end in one room.
+    bool SetupSocial();
+    bool Quiet(SimClient& c);
     bool SetupDirect();
     SimClient MakeClient(int k, const net::EnetTransportConfig& enet);
 
@@ -425,9 +449,14 @@ bool Simulation::Setup() {
         int port = std::atoi(o.server.c_str() + colon + 1);
         if (port <= 0 || port > 65535) return s.Fail("--server must be HOST:PORT");
         enet.port = uint16_t(port);
+        s.chatHost = enet.host;
+        s.chatPort = uint16_t(o.chatPort > 0 ? o.chatPort : port + 1);
     } else {
         s.hub = std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>(), o.seed);
+        s.chatService = std::make_unique<chat::ChatService>();
+        s.chatHub = std::make_unique<net::LocalHub>(*s.chatService);
     }
+    if (o.social && (o.players != 2 || !s.viaLobby)) return s.Fail("--social needs --players 2 through the lobby");
 
     for (int k = 0; k < o.players; ++k) {
         SimClient c = s.MakeClient(k, enet);
@@ -468,6 +497,19 @@ SimClient Simulation::Impl::MakeClient(int k, const net::EnetTransportConfig& en
     } else {
         rt.SetTransportFactory([enet] { return std::make_unique<net::EnetTransport>(enet); });
     }
+    if (chatHub) {
+        net::LocalHub* h = chatHub.get();
+        e.Get<ChatRuntime>().SetTransportFactory([h] { return std::make_unique<net::LocalTransport>(*h); });
+    } else {
+        const std::string host = chatHost;
+        const uint16_t port = chatPort;
+        e.Get<ChatRuntime>().SetTransportFactory([host, port] {
+            net::EnetTransportConfig c;
+            c.host = host;
+            c.port = port;
+            return std::make_unique<net::EnetTransport>(c);
+        });
+    }
     // Every scene's day stamp comes from the pinned day, not from the calendar.
     e.scenes().OnSceneLoaded([&e](const SceneInfo&) {
         for (GetDayInfo* d : e.FindObjectsOfType<GetDayInfo>(true)) d->SetDaySource([] { return kPinnedDay; });
@@ -494,12 +536,13 @@ bool Simulation::Impl::SetupLobby() {
         p.setConfirmResults(false);
         p.setUnlockWhenAffordable(false);
         p.setNickName(nick);
-        p.setJoinAllowed(k == 0);
+        p.setJoinAllowed(k == 0 && !options.social);
         const float chase = options.chaseRange;
         p.setOnBotAdded([chase](Behaviour& b) {
             if (auto* bot = dynamic_cast<BotController*>(&b); bot && chase > 0) bot->chaseRange = chase;
         });
     }
+    if (options.social && !SetupSocial()) return false;
     // Client k presses join once client k - 1 waits in the room, so member order is client order.
     auto inStage = [&] {
         for (int k = 1; k < n; ++k) {
@@ -521,6 +564,47 @@ bool Simulation::Impl::SetupLobby() {
     for (SimClient& c : clients) c.pilot->setJoinAllowed(false);
     stage = clients.front().engine->scenes().activeName();
     result.stage = stage;
+    return true;
+}
+
+// Nothing of the lobby's own is showing or about to show: the greeting windows have been taken
+// and the chat is connected.
+bool Simulation::Impl::Quiet(SimClient& c) {
+    Engine& e = *c.engine;
+    if (!e.Singleton<LobbyManager>()) return false;
+    ChatManager* chat = e.Singleton<ChatManager>();
+    if (!chat || !chat->connected()) return false;
+    if (NativeAlert* alert = e.Find<NativeAlert>(); alert && alert->isShowing()) return false;
+    PlayerData* p = e.FindObjectOfType<PlayerData>(true);
+    if (!p || p->dailyWindowPending() || p->IsRoutineRunning("TutorialCheck")) return false;
+    for (GameObject* w : {p->firstConnectionReward, p->dailyConnectionReward, p->nickNameWindow, p->tutorialCanvas,
+                          p->requestReviewWindow, p->firstWinBonus, p->tenWinBonus, p->shareRequest,
+                          p->firstLoseWindow, p->tenLoseWindow, p->hundredLoseWindow, p->hundredWinWindow,
+                          p->hundredKillWindow, p->ground100Window, p->ground1000Window, p->ground10000Window,
+                          p->playthroughWindow, p->playthrough2Window})
+        if (w && w->activeInHierarchy()) return false;
+    return c.pilot && c.pilot->state() == "lobby";
+}
+
+bool Simulation::Impl::SetupSocial() {
+    // The pilots take the greeting windows until both lobbies stay quiet for a moment.
+    double quietSince = -1;
+    if (!StepUntil([&] {
+            const bool quiet = Quiet(clients[0]) && Quiet(clients[1]);
+            if (!quiet) quietSince = -1;
+            else if (quietSince < 0) quietSince = now;
+            return quiet && now - quietSince > 2;
+        }))
+        return Fail("the lobbies did not settle for the social windows");
+    PlayerData* invited = clients[1].engine->FindObjectOfType<PlayerData>(true);
+    social = std::make_unique<SocialFlow>(*clients[0].engine, *clients[1].engine, invited->guid.substr(0, 5));
+    StepUntil([&] { return social->Done() || social->Failed(); }, 120);
+    const bool ok = social->Done();
+    const std::string where = social->where();
+    socialReports = {social->Report(0), social->Report(1)};
+    social.reset();
+    if (!ok) return Fail("the social windows stopped at: " + where);
+    result.social = true;
     return true;
 }
 
@@ -706,6 +790,12 @@ const SimResult& Simulation::Finish() {
         r.messagesReceived = st.messagesReceived;
         r.bytesSent = st.bytesSent;
         r.bytesReceived = st.bytesReceived;
+        if (size_t k = s.result.clients.size(); k < s.socialReports.size()) {
+            r.friends = s.socialReports[k].friends;
+            r.chats = s.socialReports[k].chats;
+            r.invitedIntoRoom = s.socialReports[k].invitedIntoRoom;
+            r.declineSeen = s.socialReports[k].declineSeen;
+        }
         if (auto* clock = e.Find<sim::PhysicsClockEnd>()) s.result.physicsWallSeconds += clock->seconds;
         s.result.clients.push_back(std::move(r));
     }
@@ -783,10 +873,17 @@ std::string SimResult::ToJson() const {
         x["alive"] = c.alive;
         x["hp"] = std::round(double(c.hp) * 100) / 100;
         x["state"] = c.state;
+        if (social) {
+            x["friends"] = c.friends;
+            x["chats"] = c.chats;
+            x["invited_into_room"] = c.invitedIntoRoom;
+            x["decline_seen"] = c.declineSeen;
+        }
         list.push_back(std::move(x));
     }
     j["clients"] = std::move(list);
     j["enemies"] = enemies;
+    if (social) j["social"] = true;
     if (!error.empty()) j["error"] = error;
     return j.dump();
 }

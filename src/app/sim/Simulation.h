@@ -47,6 +47,11 @@ struct SimOptions {
     // The character kind of each client in client order (0 Knight … 9 Monk); clients past the
     // end of the list, or all with an empty list, get a kind drawn from the seed.
     std::vector<int> kinds;
+    // Two clients through the lobby: before the match they befriend each other by id, chat,
+    // and go into the first one's private room by invitation (the first invitation is
+    // declined), all through the lobby's social windows; the match is played in that room.
+    bool social = false;
+    int chatPort = 0;  // over ENet: the server's chat port (0: PORT + 1)
 };
 
 struct ClientResult {
@@ -69,6 +74,12 @@ struct ClientResult {
     int characters = 0;  // characters in this client's match at the end (every member's, when in step)
     int kills = 0;       // enemies this client's character struck the lethal hit on
     uint64_t messagesSent = 0, messagesReceived = 0, bytesSent = 0, bytesReceived = 0;
+    // With social: friend entries showing online, chat lines from the other in the chat log,
+    // whether the invitation brought both into one room, and whether the refusal was read.
+    int friends = 0;
+    int chats = 0;
+    bool invitedIntoRoom = false;
+    bool declineSeen = false;
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
     std::string state;
@@ -95,6 +106,7 @@ struct SimResult {
     std::string unexplained;
     int racedTiles = 0;  // most tiles one client shows differently from client 0 for those reasons
     int comparedTiles = 0, comparedCharacters = 0, comparedObjects = 0;  // as client 0 shows them
+    bool social = false;  // the social flow ran (its figures are in each client's result)
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 

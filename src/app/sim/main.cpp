@@ -2,7 +2,7 @@
 //
 //   kelvane-sim --players N --mode versus|single --stage lobby|LevelK|random --seconds S --seed K
 //               [--server HOST:PORT] [--data-dir D] [--confirm] [--full-time] [--chase-range R]
-//               [--surrender-after S] [--kinds K1,K2,…]
+//               [--surrender-after S] [--kinds K1,K2,…] [--social [--chat-port Q]]
 //
 // --stage lobby (the default): every client goes through the start scene and the lobby, joins a
 //   random room with the join button (client 0 first, so it is the master), and the master
@@ -13,6 +13,11 @@
 //   lobby. "via": "direct".
 // --confirm: press the result screens' confirm controls at the end (through the lobby, wait
 //   until the lobby has paid the result into each profile under D/client-K/).
+// --social (two players through the lobby): before the match the bots befriend each other by id
+//   in the friend window, see each other online, chat, and go into the first one's private room
+//   by invitation (declining a first one), all through the lobby's windows; the match is played
+//   in that room. Each client's result adds "friends", "chats", "invited_into_room" and
+//   "decline_seen".
 // --surrender-after S (through the lobby): the last client gives up with the back key after S
 //   seconds of play, so the match is decided in a known time whatever the fight would do.
 // --kinds Knight,Monk,…: the character kind of each client in order (names or numbers 0–9);
@@ -80,6 +85,9 @@ int main(int argc, char** argv) {
         ->check(CLI::NonNegativeNumber);
     cli.add_flag("--full-time", fullTime, "play all the seconds even when every client is decided");
     cli.add_option("--kinds", kinds, "character kind of each client in order, e.g. Knight,Monk (names or 0-9)");
+    cli.add_flag("--social", o.social, "befriend, chat and invite through the lobby's windows first (2 players)");
+    cli.add_option("--chat-port", o.chatPort, "with --server: the server's chat port (default PORT + 1)")
+        ->check(CLI::Range(0, 65535));
     CLI11_PARSE(cli, argc, argv);
     for (size_t at = 0; !kinds.empty() && at <= kinds.size();) {
         size_t comma = kinds.find(',', at);

@@ -1,12 +1,17 @@
 #include "app/window/EmbeddedServices.h"
 
 #include <charconv>
+#include <cstdio>
 
 #include "platform/core/Engine.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/LocalHub.h"
+#include "platform/http/HttpRuntime.h"
+#include "platform/network/ChatRuntime.h"
 #include "platform/network/NetworkRuntime.h"
 #include "server/chat/ChatService.h"
+#include "server/ranking/RankingDatabase.h"
+#include "server/ranking/RankingHttpServer.h"
 #include "server/room/RoomService.h"
 
 namespace kelvane::window {
@@ -17,16 +22,43 @@ EmbeddedServices::EmbeddedServices()
       chatHub_(std::make_unique<net::LocalHub>(*chat_)) {}
 
 EmbeddedServices::EmbeddedServices(std::string host, uint16_t port, uint16_t chatPort)
-    : host_(std::move(host)), remotePort_(port), chatPort_(chatPort) {}
+    : host_(std::move(host)), remotePort_(port), chatPort_(chatPort) {
+    const bool loopback = ranking::IsLoopbackAddress(host_);
+    const std::string h = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
+    rankingUrl_ = std::string(loopback ? "http://" : "https://") + h + ":" + std::to_string(port + 2);
+}
 
 EmbeddedServices::~EmbeddedServices() {
+    if (rankingServer_) rankingServer_->Stop();
+    rankingServer_.reset();
+    rankingDb_.reset();
     chatHub_.reset();
     chat_.reset();
     hub_.reset();
 }
 
+void EmbeddedServices::StartEmbeddedRanking(const std::string& saveDir) {
+    if (rankingDb_ || !rankingUrl_.empty()) return;
+    rankingDb_ = std::make_unique<ranking::RankingDatabase>((saveDir.empty() ? "." : saveDir) + "/ranking.db");
+    if (!rankingDb_->IsOpen()) {
+        std::fprintf(stderr, "kelvane: no ranking: %s\n", rankingDb_->lastError().c_str());
+        return;
+    }
+    rankingServer_ = std::make_unique<ranking::RankingHttpServer>(*rankingDb_);
+    ranking::RankingHttpServer::Options o;
+    o.threads = 1;
+    if (!rankingServer_->Start(o)) {
+        std::fprintf(stderr, "kelvane: no ranking: %s\n", rankingServer_->error().c_str());
+        return;
+    }
+    rankingUrl_ = "http://127.0.0.1:" + std::to_string(rankingServer_->Port());
+}
+
 void EmbeddedServices::Attach(Engine& engine) {
     NetworkRuntime& net = engine.Get<NetworkRuntime>();
+    engine.Get<ChatRuntime>().SetTransportFactory([this] { return MakeChatTransport(); });
+    if (hub_) StartEmbeddedRanking(engine.options().saveDir);
+    engine.Get<HttpRuntime>().SetRankingBaseUrl(rankingUrl_);
     if (hub_) {
         net::LocalHub* hub = hub_.get();
         net.SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });

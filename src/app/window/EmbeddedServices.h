@@ -3,6 +3,11 @@
 // service and a chat service, each behind its own in-process hub, pumped once a frame, so one
 // person can play with no setup. With a server address the engine talks
 // ENet to kelvane-server instead (room relay on PORT, chat on the chat port).
+//
+// The ranking database: embedded, a database in the first engine's save folder served over
+// HTTP on a loopback port of this process; remote, the server's ranking port (PORT + 2) on the
+// same host (plain HTTP to a loopback host, HTTPS otherwise). A ranking address set by the
+// player (--ranking-url) wins over both.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +18,10 @@ namespace net {
 class LocalHub;
 class ClientTransport;
 }  // namespace net
+namespace ranking {
+class RankingDatabase;
+class RankingHttpServer;
+}  // namespace ranking
 namespace chat {
 class ChatService;
 }  // namespace chat
@@ -31,8 +40,13 @@ public:
     EmbeddedServices& operator=(const EmbeddedServices&) = delete;
 
     bool embedded() const { return remotePort_ == 0; }
-    // Points the engine's network runtime at these services.
+    // Points the engine's network, chat and HTTP runtimes at these services.
     void Attach(Engine& engine);
+    // The ranking database's base address to use instead of the default one.
+    void SetRankingUrl(std::string url) { rankingUrl_ = std::move(url); }
+    // The base address engines are given (after the first Attach when embedded); empty when the
+    // embedded database could not start.
+    const std::string& rankingUrl() const { return rankingUrl_; }
     // A fresh link to the chat service, for the game's chat client (whose default clock is the
     // one the in-process chat hub is pumped with).
     std::unique_ptr<net::ClientTransport> MakeChatTransport();
@@ -43,7 +57,12 @@ public:
     static bool ParseAddress(const std::string& text, std::string& host, uint16_t& port);
 
 private:
+    void StartEmbeddedRanking(const std::string& saveDir);
+
     std::unique_ptr<net::LocalHub> hub_;
+    std::unique_ptr<ranking::RankingDatabase> rankingDb_;
+    std::unique_ptr<ranking::RankingHttpServer> rankingServer_;
+    std::string rankingUrl_;
     std::unique_ptr<chat::ChatService> chat_;
     std::unique_ptr<net::LocalHub> chatHub_;
     std::string host_;

@@ -233,6 +233,7 @@ int RunGameWindow(const WindowOptions& opt) {
         }
 
         Engine engine(eo);
+        if (!opt.rankingUrl.empty()) services->SetRankingUrl(opt.rankingUrl);
         services->Attach(engine);
         engine.Get<SceneSync>();
         Device& device = engine.Get<Device>();

@@ -11,6 +11,7 @@ namespace kelvane::window {
 struct WindowOptions {
     std::string server;      // "HOST:PORT": play online; empty: embedded services
     int chatPort = 0;        // chat port of the server; 0: PORT + 1
+    std::string rankingUrl;  // the ranking database's base address; empty: the embedded or the server's
     std::string saveDir;     // the save folder; empty: the user's data folder
     std::string contentDir;  // templates/ and scenes/; empty: the built-in data folder
     std::string language;    // ko, en, ja, vi; empty: from the locale

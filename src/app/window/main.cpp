@@ -1,6 +1,6 @@
 // kelvane: the game in a desktop window.
 //
-//   kelvane [--server HOST:PORT] [--chat-port Q] [--data-dir D] [--lang ko|en|ja|vi] [--fullscreen]
+//   kelvane [--config FILE] [--server HOST:PORT] [--chat-port Q] [--ranking-url URL] [--data-dir D] [--lang ko|en|ja|vi] [--fullscreen]
 //           [--autoplay] [--matches N] [--players P] [--frames N --screenshot FILE.png]
 //           [--report FILE.json] [--seed K] [--scene NAME] [--content-dir C] [--fixed-step]
 //           [--no-vsync] [--bench-frames N] [--event FRAME:click:X:Y …] [--contact-sheet FILE.png]
@@ -15,8 +15,11 @@
 int main(int argc, char** argv) {
     kelvane::window::WindowOptions o;
     CLI::App app{"Kelvane"};
+    app.set_config("--config", "", "Read options from a file of `key = value` lines");
     app.add_option("--server", o.server, "play online against kelvane-server at HOST:PORT");
     app.add_option("--chat-port", o.chatPort, "the server's chat port (default PORT + 1)")->check(CLI::Range(0, 65535));
+    app.add_option("--ranking-url", o.rankingUrl,
+                   "base address of the ranking database (default: the embedded one, or the server's at PORT + 2)");
     app.add_option("--data-dir", o.saveDir, "the save folder");
     app.add_option("--content-dir", o.contentDir, "the folder with templates/ and scenes/");
     app.add_option("--lang", o.language, "ko, en, ja or vi")->check(CLI::IsMember({"ko", "en", "ja", "vi"}));
