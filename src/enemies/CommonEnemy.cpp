@@ -31,6 +31,7 @@ namespace {
 constexpr float kHitSwell = 1.5f;
 constexpr float kHitSwellSeconds = 0.1f;
 constexpr float kDeathDelay = 1.0f;
+constexpr float kOwnerWaitSeconds = 0.5f;  // how often a dead copy looks whether it is this client's to end
 constexpr float kDeathSwell = 1.25f;
 constexpr float kDeathSwellSeconds = 0.1f;
 constexpr float kDropRotation = -42;
@@ -350,10 +351,11 @@ void CommonEnemy::Die() {
             const Vector3 at = enemy->transform().position();
             enemy->SpawnPooled("GoblinDisappear", at, {-90, 0, 0}, true);
             enemy->SpawnPooled("SummonEffect", at);
-            // Whoever owns the enemy now ends it, also a master that took over mid-death.
-            if (!enemy->IsMine()) return;
-            enemy->OwnerKillAndDrop();
-            enemy->NetDestroySelf();
+            // Whoever owns the enemy now ends it, also a master that takes over mid-death.
+            enemy->EndWhenMine([](CommonEnemy& me) {
+                me.OwnerKillAndDrop();
+                me.NetDestroySelf();
+            });
         });
     }).SetTarget(self);
 }
@@ -391,15 +393,33 @@ void CommonEnemy::BossDie(bool puffFirst) {
                 if (p && me.engine().FindComponent(p->id()) == p) p->CallRpc("TeamWinCheck", CallTarget::All);
         const Vector3 at = me.transform().position();
         me.SpawnPooled("GoblinDisappear", at, {-90, 0, 0}, true);
-        if (!me.IsMine()) return;
-        if (!me.CreateObject.empty()) {
-            auto* rt = me.engine().Find<NetworkRuntime>();
-            if (puffFirst) me.SpawnPooled("SummonEffect", at);
-            if (rt) rt->Instantiate(me.CreateObject, at, {0, 0, kDropRotation}, true);
-            if (!puffFirst) me.SpawnPooled("SummonEffect", at);
-        }
-        me.NetDestroySelf();
+        me.EndWhenMine([puffFirst, at](CommonEnemy& boss) {
+            if (!boss.CreateObject.empty()) {
+                auto* rt = boss.engine().Find<NetworkRuntime>();
+                if (puffFirst) boss.SpawnPooled("SummonEffect", at);
+                if (rt) rt->Instantiate(boss.CreateObject, at, {0, 0, kDropRotation}, true);
+                if (!puffFirst) boss.SpawnPooled("SummonEffect", at);
+            }
+            boss.NetDestroySelf();
+        });
     });
+}
+
+// The owner ends a dead enemy. A copy whose owner has not ended it (a master that left in the
+// middle of the death: its drop and removal were never sent) waits, and ends it once this
+// client has taken the room over; otherwise the owner's removal reaches it first.
+void CommonEnemy::EndWhenMine(std::function<void(CommonEnemy&)> end) {
+    if (gameObject().isDestroyed()) return;
+    if (IsMine()) {
+        end(*this);
+        return;
+    }
+    Engine* e = &engine();
+    const ObjectId self = id();
+    DelayedCall(kOwnerWaitSeconds, [e, self, end] {
+        auto* me = dynamic_cast<CommonEnemy*>(e->FindComponent(self));
+        if (me) me->EndWhenMine(end);
+    }).SetTarget(self);
 }
 
 void CommonEnemy::OwnerKillAndDrop() {

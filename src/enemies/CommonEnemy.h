@@ -144,6 +144,7 @@ protected:
     void NoteHitter(const kelvane::Attack& attack);
     // Counts the kill into the owner's profile and leaves CreateObject (one time in three) behind.
     void OwnerKillAndDrop();
+    void EndWhenMine(std::function<void(CommonEnemy&)> end);
     bool NetDestroySelf();
     // The character hitbox on a touched object (or its parent); null when there is none.
     static kelvane::Attack* AttackOf(GameObject& touched);

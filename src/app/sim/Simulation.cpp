@@ -214,7 +214,17 @@ private:
 };
 
 // One simulated client: its engine and what the simulator keeps about it.
+// A room object as one client saw it: when it first appeared and when it last moved, in
+// seconds of the match.
+struct RoomObjectSeen {
+    std::string templateName;
+    double seenAt = 0, movedAt = 0;
+    Vector3 position;
+    bool enemy = false;  // tagged "Enemy"
+};
+
 struct SimClient {
+    int index = 0;  // the client number (the same in every process of a --client match)
     std::unique_ptr<Engine> engine;
     std::unique_ptr<SceneFollower> follower;
     std::unique_ptr<LobbyPilot> pilot;  // the lobby path's "person"
@@ -227,6 +237,11 @@ struct SimClient {
     int hpLost = 0;
     std::set<uint64_t> boxes, pickups;        // network view ids (or, for local objects, object ids)
     std::map<uint32_t, std::string> enemies;  // view id -> template name of the enemies seen
+    double masterSince = -1;                  // match seconds when this client last became the master
+    bool master = false;
+    bool watched = false;
+    double firstAfterMaster = -1;  // match seconds of the first room object that appeared after a take-over
+    std::map<uint32_t, RoomObjectSeen> roomObjects;  // alive at the last look
 };
 
 struct Simulation::Impl {
@@ -252,6 +267,7 @@ struct Simulation::Impl {
     std::chrono::steady_clock::time_point loopStart;
     bool finished = false;
     bool settling = false;  // play is paused for the comparison: the pilots keep their hands off
+    bool lost = false;      // a client's connection went away during the match
 
     ~Impl() {
         social.reset();
@@ -289,7 +305,14 @@ struct Simulation::Impl {
                                        std::chrono::duration<double>(now));
             std::this_thread::sleep_until(due);
         }
-        if (stageStart >= 0) Observe();
+        if (stageStart >= 0) {
+            Observe();
+            for (SimClient& c : clients)
+                if (!Net(c).IsConnected() && result.error.empty()) {
+                    result.error = "client " + std::to_string(c.index) + " lost the connection to the server";
+                    lost = true;
+                }
+        }
     }
 
     bool StepUntil(const std::function<bool()>& pred, double seconds = kSetupSeconds) {
@@ -328,7 +351,39 @@ struct Simulation::Impl {
             if (c.lastHp >= 0 && me->hp < c.lastHp) c.hpLost += int(c.lastHp - me->hp + 0.5f);
             c.lastHp = me->hp;
             if (frame % kObserveEvery == 0) LookForThings(c);
+            if (options.client >= 0) WatchRoom(c);
         }
+    }
+
+    // Who is master, and the room objects alive, with when they appeared and last moved.
+    void WatchRoom(SimClient& c) {
+        const double t = now - stageStart;
+        const bool master = Net(c).IsMasterClient();
+        if (!c.watched) {
+            c.watched = true;
+            if (master) c.masterSince = 0;
+        } else if (master && !c.master) {
+            c.masterSince = t;
+            std::fprintf(stderr, "kelvane-sim: client %d is the master now\n", c.index);
+        }
+        c.master = master;
+        if (frame % kObserveEvery != 0) return;
+        std::map<uint32_t, RoomObjectSeen> alive;
+        for (NetworkIdentity* id : c.engine->FindObjectsOfType<NetworkIdentity>()) {
+            if (!id->isRoomObject()) continue;
+            const Vector3 pos = id->transform().position();
+            auto it = c.roomObjects.find(id->viewId());
+            const bool known = it != c.roomObjects.end();
+            RoomObjectSeen seen = known ? it->second : RoomObjectSeen{id->templateName(), t, t, pos};
+            seen.enemy = id->gameObject().tag() == "Enemy";
+            if (!known && c.masterSince > 0 && t > c.masterSince && c.firstAfterMaster < 0) c.firstAfterMaster = t;
+            if ((pos - seen.position).sqrMagnitude() > 1e-6f) {
+                seen.movedAt = t;
+                seen.position = pos;
+            }
+            alive[id->viewId()] = seen;
+        }
+        c.roomObjects = std::move(alive);
     }
 
     // The boxes and pickups in this client's world now.
@@ -417,6 +472,7 @@ bool Simulation::Setup() {
     const SimOptions& o = s.options;
     s.wallStart = std::chrono::steady_clock::now();
     if (o.players < 1 || o.players > 6) return s.Fail("--players must be 1 to 6");
+    s.result.oneClient = o.client >= 0;
 
     // The lobby makes every match of two or more a versus match; one side of several players
     // against the stage, and a fixed stage, are set up directly.
@@ -458,7 +514,13 @@ bool Simulation::Setup() {
     }
     if (o.social && (o.players != 2 || !s.viaLobby)) return s.Fail("--social needs --players 2 through the lobby");
 
+    if (o.client >= 0) {
+        if (o.server.empty()) return s.Fail("--client needs --server");
+        if (o.client >= o.players) return s.Fail("--client must be below --players");
+        if (s.viaLobby) return s.Fail("--client needs a fixed or random stage");
+    }
     for (int k = 0; k < o.players; ++k) {
+        if (o.client >= 0 && k != o.client) continue;
         SimClient c = s.MakeClient(k, enet);
         if (!c.engine) return false;
         if (!s.viaLobby && c.engine->scenes().BuildIndexOf(s.stage) < 3) return s.Fail("unknown stage " + s.stage);
@@ -472,6 +534,7 @@ bool Simulation::Setup() {
 
 SimClient Simulation::Impl::MakeClient(int k, const net::EnetTransportConfig& enet) {
     SimClient c;
+    c.index = k;
     EngineOptions eo;
     eo.seed = Mix(options.seed, uint64_t(k));
     eo.saveDir = (saveRoot / ("client-" + std::to_string(k))).string();
@@ -577,11 +640,11 @@ bool Simulation::Impl::Quiet(SimClient& c) {
     if (NativeAlert* alert = e.Find<NativeAlert>(); alert && alert->isShowing()) return false;
     PlayerData* p = e.FindObjectOfType<PlayerData>(true);
     if (!p || p->dailyWindowPending() || p->IsRoutineRunning("TutorialCheck")) return false;
-    for (GameObject* w : {p->firstConnectionReward, p->dailyConnectionReward, p->nickNameWindow, p->tutorialCanvas,
-                          p->requestReviewWindow, p->firstWinBonus, p->tenWinBonus, p->shareRequest,
-                          p->firstLoseWindow, p->tenLoseWindow, p->hundredLoseWindow, p->hundredWinWindow,
-                          p->hundredKillWindow, p->ground100Window, p->ground1000Window, p->ground10000Window,
-                          p->playthroughWindow, p->playthrough2Window})
+    for (GameObject* w :
+         {p->firstConnectionReward, p->dailyConnectionReward, p->nickNameWindow, p->tutorialCanvas,
+          p->requestReviewWindow, p->firstWinBonus, p->tenWinBonus, p->shareRequest, p->firstLoseWindow,
+          p->tenLoseWindow, p->hundredLoseWindow, p->hundredWinWindow, p->hundredKillWindow, p->ground100Window,
+          p->ground1000Window, p->ground10000Window, p->playthroughWindow, p->playthrough2Window})
         if (w && w->activeInHierarchy()) return false;
     return c.pilot && c.pilot->state() == "lobby";
 }
@@ -624,24 +687,25 @@ bool Simulation::Impl::SetupDirect() {
 
     // The profile: the character each bot plays and its name, saved as the lobby's join does.
     StepAll();
-    for (int k = 0; k < o.players; ++k) {
-        Engine& e = *clients[size_t(k)].engine;
+    for (SimClient& c : clients) {
+        Engine& e = *c.engine;
         e.Run([&] {
             GameObject* g = e.FindByName("SimProfile");
             auto* pd = g ? g->GetComponent<PlayerData>() : nullptr;
             if (!pd) return;
-            pd->characterIndex = clients[size_t(k)].kind;
-            pd->nickName = "Bot" + std::to_string(k);
+            pd->characterIndex = c.kind;
+            pd->nickName = "Bot" + std::to_string(c.index);
             pd->Save();
             e.Destroy(g);
         });
     }
 
     // Into one room, in client order, so member order is client order.
-    for (int k = 0; k < o.players; ++k) {
+    for (SimClient& c : clients) {
+        const int k = c.index;
         std::string user =
             hub ? "bot" + std::to_string(k) : "sim" + std::to_string(::getpid()) + "-" + std::to_string(k);
-        if (!clients[size_t(k)].engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
+        if (!c.engine->Get<NetworkRuntime>().Connect(user, "Bot" + std::to_string(k)))
             return Fail("cannot connect client " + std::to_string(k));
     }
     if (!StepUntil([&] {
@@ -654,14 +718,18 @@ bool Simulation::Impl::SetupDirect() {
     room.maxPlayers = 6;
     room.publishUserIds = true;
     room.cleanupOnLeave = true;
-    const std::string roomName = "sim-" + std::to_string(o.seed) + (hub ? "" : "-" + std::to_string(::getpid()));
+    const std::string roomName =
+        !o.room.empty() ? o.room : "sim-" + std::to_string(o.seed) + (hub ? "" : "-" + std::to_string(::getpid()));
     for (SimClient& c : clients) {
         Net(c).JoinOrCreateRoom(roomName, room);
         if (!StepUntil([&] { return Net(c).InRoom(); })) return Fail("a client could not join the room");
+        if (o.client >= 0)
+            std::fprintf(stderr, "kelvane-sim: client %d joined room %s as member %u%s\n", c.index, roomName.c_str(),
+                         Net(c).LocalActor(), Net(c).IsMasterClient() ? " (master)" : "");
     }
     if (!StepUntil([&] {
             for (SimClient& c : clients)
-                if (Net(c).PlayerCount() != clients.size()) return false;
+                if (Net(c).PlayerCount() != size_t(o.players)) return false;
             return true;
         }))
         return Fail("the room did not fill");
@@ -686,16 +754,22 @@ bool Simulation::Impl::SetupDirect() {
         }
         nc.SetLocalPlayerProperties({{"team", int32_t(team)}, {"vs", int32_t(vs)}, {"nickName", nc.Nickname()}});
     }
-    net::NetworkClient& master = Net(clients.front());
-    master.SetRoomOpen(false);
-    master.SetRoomVisible(false);
-    if (!master.LoadScene(stage)) return Fail("the master could not load " + stage);
+    // The master asks every member to load the stage (with one client per process, the others
+    // follow the master's request).
+    for (SimClient& c : clients) {
+        net::NetworkClient& master = Net(c);
+        if (!master.IsMasterClient()) continue;
+        master.SetRoomOpen(false);
+        master.SetRoomVisible(false);
+        if (!master.LoadScene(stage)) return Fail("the master could not load " + stage);
+    }
     if (!StepUntil([&] {
             for (SimClient& c : clients)
                 if (c.engine->scenes().activeName() != stage) return false;
             return true;
         }))
         return Fail("the stage " + stage + " did not load");
+    if (o.client >= 0) std::fprintf(stderr, "kelvane-sim: client %d is in the stage %s\n", o.client, stage.c_str());
 
     // A bot for every client's character.
     for (SimClient& c : clients) {
@@ -737,7 +811,7 @@ void Simulation::Step() { impl_->StepAll(); }
 
 bool Simulation::Done() const {
     Impl& s = *impl_;
-    if (s.stageStart < 0) return true;
+    if (s.stageStart < 0 || s.lost) return true;
     if (s.now - s.stageStart >= s.options.seconds) return true;
     return s.options.stopWhenDecided && s.Decided();
 }
@@ -785,6 +859,14 @@ const SimResult& Simulation::Finish() {
         if (MultiPlayManager* m = e.Singleton<MultiPlayManager>())
             for (Player* p : m->players) r.characters += p != nullptr;
         r.state = Impl::StateDigest(e);
+        r.masterSince = c.masterSince;
+        for (const auto& [view, seen] : c.roomObjects)
+            r.roomObjects.push_back({view, seen.templateName, seen.seenAt, seen.movedAt, seen.enemy});
+        r.firstRoomObjectAfterMaster = c.firstAfterMaster;
+        if (MultiPlayManager* m = e.Singleton<MultiPlayManager>()) {
+            s.result.waveEnemies = int(m->enemyPrefabs.size()) + (m->cock.empty() ? 0 : 1);
+            s.result.waveInterval = m->fixedEnemySpawnTimer;
+        }
         const net::NetworkStats& st = s.Net(c).Stats();
         r.messagesSent = st.messagesSent;
         r.messagesReceived = st.messagesReceived;
@@ -802,7 +884,7 @@ const SimResult& Simulation::Finish() {
     std::map<uint32_t, std::string> enemies;
     for (SimClient& c : s.clients) enemies.insert(c.enemies.begin(), c.enemies.end());
     for (auto& [view, kind] : enemies) s.result.enemies[kind] += 1;
-    s.CheckAgreement();
+    if (!s.lost) s.CheckAgreement();
     if (s.options.confirm) {
         if (s.viaLobby) {
             // The pilots tap the screens' confirm controls; the match pays the result into the
@@ -879,11 +961,28 @@ std::string SimResult::ToJson() const {
             x["invited_into_room"] = c.invitedIntoRoom;
             x["decline_seen"] = c.declineSeen;
         }
+        if (oneClient) {
+            auto round = [](double v) { return std::round(v * 100) / 100; };
+            x["master_since"] = round(c.masterSince);
+            nlohmann::ordered_json objects = nlohmann::ordered_json::array();
+            for (const ClientResult::RoomObject& o : c.roomObjects)
+                objects.push_back({{"id", o.id},
+                                   {"template", o.templateName},
+                                   {"enemy", o.enemy},
+                                   {"seen_at", round(o.seenAt)},
+                                   {"moved_at", round(o.movedAt)}});
+            x["room_objects"] = std::move(objects);
+            x["first_room_object_after_master"] = round(c.firstRoomObjectAfterMaster);
+        }
         list.push_back(std::move(x));
     }
     j["clients"] = std::move(list);
     j["enemies"] = enemies;
     if (social) j["social"] = true;
+    if (oneClient) {
+        j["wave_enemies"] = waveEnemies;
+        j["wave_interval"] = waveInterval;
+    }
     if (!error.empty()) j["error"] = error;
     return j.dump();
 }

@@ -34,7 +34,11 @@ struct SimOptions {
     std::string stage = "lobby";
     double seconds = 120;  // simulated match time after the stage has loaded
     uint64_t seed = 1;
-    std::string server;           // "HOST:PORT": play over ENet against kelvane-server
+    std::string server;  // "HOST:PORT": play over ENet against kelvane-server
+    // One client per process: this process plays only client `client` (0 .. players - 1) of the
+    // match, over `server`, in the room `room`; the stage starts once `players` members are in.
+    int client = -1;
+    std::string room;             // the room to join or create; empty: one named after the seed
     std::string dataDir;          // profiles go to <dataDir>/client-K/; empty: a temporary folder
     bool stopWhenDecided = true;  // end early once every client shows its win or lose screen
     bool confirm = false;         // press the screen's confirm control at the end (pays and saves)
@@ -83,6 +87,19 @@ struct ClientResult {
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
     std::string state;
+    // With one client per process (--client): match seconds when this client last became the
+    // master (0: from the start, -1: never), and the room objects alive at the end.
+    double masterSince = -1;
+    struct RoomObject {
+        uint32_t id = 0;
+        std::string templateName;
+        double seenAt = 0, movedAt = 0;  // match seconds: first seen, last moved
+        bool enemy = false;              // tagged "Enemy"
+    };
+    std::vector<RoomObject> roomObjects;
+    // Match seconds when the first room object appeared after this client took over as master
+    // (-1: none, or it never took over): the waves resuming under the new master.
+    double firstRoomObjectAfterMaster = -1;
 };
 
 struct SimResult {
@@ -106,12 +123,15 @@ struct SimResult {
     std::string unexplained;
     int racedTiles = 0;  // most tiles one client shows differently from client 0 for those reasons
     int comparedTiles = 0, comparedCharacters = 0, comparedObjects = 0;  // as client 0 shows them
-    bool social = false;  // the social flow ran (its figures are in each client's result)
+    bool social = false;            // the social flow ran (its figures are in each client's result)
+    bool oneClient = false;         // a --client run: one client of a match played by several processes
+    int waveEnemies = 0;            // enemy templates the stage's waves draw from
+    float waveInterval = 0;         // seconds between two waves
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
 
     // One line of JSON: {"stage", "seconds", "via", "agree", "clients": [...]} (+ "difference"
-    // when they disagree, "error" when set).
+    // when they disagree, "error" when set; "wave_enemies" and "wave_interval" with --client).
     std::string ToJson() const;
 };
 

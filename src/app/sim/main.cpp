@@ -18,6 +18,11 @@
 //   by invitation (declining a first one), all through the lobby's windows; the match is played
 //   in that room. Each client's result adds "friends", "chats", "invited_into_room" and
 //   "decline_seen".
+// --client K --room NAME (with --server and a fixed or random stage): this process plays only
+//   client K; the match starts once --players members are in the room, whichever processes they
+//   run in. Progress lines go to stderr ("joined room", "is in the stage", "is the master now");
+//   the result carries "master_since" and "room_objects" for each client. A connection lost
+//   during the match ends the run with an "error" and exit status 1.
 // --surrender-after S (through the lobby): the last client gives up with the back key after S
 //   seconds of play, so the match is decided in a known time whatever the fight would do.
 // --kinds Knight,Monk,…: the character kind of each client in order (names or numbers 0–9);
@@ -83,6 +88,11 @@ int main(int argc, char** argv) {
     cli.add_flag("--confirm", o.confirm, "press the win or lose screen's confirm control at the end");
     cli.add_option("--surrender-after", o.surrenderAfter, "through the lobby: the last client gives up after S seconds")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--client", o.client,
+                   "play only this client (0 .. players - 1) of the match, over --server; the others run in "
+                   "other processes")
+        ->check(CLI::Range(0, 5));
+    cli.add_option("--room", o.room, "with --client: the room to join or create (default: named after the seed)");
     cli.add_flag("--full-time", fullTime, "play all the seconds even when every client is decided");
     cli.add_option("--kinds", kinds, "character kind of each client in order, e.g. Knight,Monk (names or 0-9)");
     cli.add_flag("--social", o.social, "befriend, chat and invite through the lobby's windows first (2 players)");

@@ -21,7 +21,10 @@ inline std::string ServerBinary() { return ::kelvane::testing::BinaryDir() + "/s
 class ServerProcess {
 public:
     // Starts the server with `args`; stderr goes to `logFile`.
-    ServerProcess(const std::vector<std::string>& args, const std::string& logFile) {
+    ServerProcess(const std::vector<std::string>& args, const std::string& logFile)
+        : ServerProcess(ServerBinary(), args, logFile) {}
+    // Starts another of the programs the same way (kelvane-sim for fault tests).
+    ServerProcess(const std::string& binary, const std::vector<std::string>& args, const std::string& logFile) {
         int out[2];
         if (::pipe(out) != 0) return;
         posix_spawn_file_actions_t fa;
@@ -29,7 +32,7 @@ public:
         posix_spawn_file_actions_adddup2(&fa, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<std::string> all{ServerBinary()};
+        std::vector<std::string> all{binary};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
