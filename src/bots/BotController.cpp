@@ -55,6 +55,8 @@ void BotController::Reflect(TypeBuilder<BotController>& t) {
 
 void BotController::Start() {
     startedAt_ = engine().time().unscaledTime;
+    // Each bot's patience differs a little, so long matches do not all turn at the same moment.
+    patience_ = patienceSeconds * engine().random().Range(0.6f, 1.4f);
     StartRoutine("Think", Think());
 }
 
@@ -231,14 +233,26 @@ bool BotController::Weaker(GameObject& target, const Player& me) const {
     return p && BarOf(*p) < BarOf(me) - 0.1f;
 }
 
+// Whether the screen shows an advantage worth pressing rather than breaking off: the opponent's
+// bar well below its own, or a Cleric whose skill bar shows its heal spent while its health is
+// down (waiting lets it heal to full again).
+bool BotController::Pressing(GameObject& target, const Player& me) const {
+    auto* p = target.GetComponent<Player>();
+    if (!p) return false;
+    if (BarOf(*p) < BarOf(me) - 0.2f) return true;
+    const float skillBar = p->mpbar ? p->mpbar->fillAmount : p->sp / 100.0f;
+    return p->type == Kind::Cleric && skillBar < 0.7f && BarOf(*p) < 0.8f && BarOf(me) > 0.25f;
+}
+
 BotController::Choice BotController::Choose(Player& me) {
     Choice c;
     const float health = me.hp / std::max(me.fullHp, 1.0f);
-    // A long match makes it impatient: after patienceSeconds it no longer breaks off.
-    const bool patient = engine().time().unscaledTime - startedAt_ < patienceSeconds;
+    // A long match makes it impatient: after its patience it no longer breaks off.
+    const bool patient = engine().time().unscaledTime - startedAt_ < patience_;
     // Outnumbered in view, it breaks off sooner.
     const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
-    if (!patient) retreating_ = false;
+    GameObject* near = NearestThreat(me, chaseRange);
+    if (!patient || (near && Pressing(*near, me))) retreating_ = false;
     else if (health < breakOff) retreating_ = true;
     else if (retreating_ && health >= recoverAbove) retreating_ = false;
     if (attacksLeft_ < 0) attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
@@ -252,8 +266,12 @@ BotController::Choice BotController::Choose(Player& me) {
     // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
     // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar
     // stays full: its skill is already running.)
-    const bool healer = me.type == Kind::Cleric && health < 0.7f;
-    if (ready && me.sp >= kSkillCost && !me.infiniteSp && (threat || healer || !AnyOpponentAlive(me))) {
+    // The Cleric's skill heals to full: it keeps it for when it is hurt and fights with the bar
+    // meanwhile.
+    const bool cleric = me.type == Kind::Cleric;
+    const bool healer = cleric && health < 0.5f;
+    const bool useSkill = cleric ? healer || (threat && health < 0.7f) : threat || !AnyOpponentAlive(me);
+    if (ready && me.sp >= kSkillCost && !me.infiniteSp && useSkill) {
         c.skill = true;
         c.move = threat ? (threat->transform().position() - me.transform().position()).xy().normalized() : Vector2{};
         Spent(me, c);
@@ -267,7 +285,8 @@ BotController::Choice BotController::Choose(Player& me) {
                              attackRange * attackRange * 2.25f;
     if (retreating_) Retreat(me, threat, ready, c);
     else if (reclaim && TowardsTile(me) != Vector2{}) c.move = TowardsTile(me);
-    else if (threat && (health >= engageAbove || Weaker(*threat, me))) Fight(me, *threat, ready, c);
+    else if (threat && (health >= engageAbove || Weaker(*threat, me) || Pressing(*threat, me)))
+        Fight(me, *threat, ready, c);
     else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
                            attackRange * attackRange)
         Fight(me, *threat, ready, c);  // already in a fight: answer it
@@ -291,7 +310,7 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
 
     const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
-    const bool canSpend = free || !saving_;
+    const bool canSpend = free || !saving_ || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
     const bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
     c.attack = ready && canSpend && inReach && me.sp >= kAttackCost;
     // The blow or shot leaves the way the character faces: turn to the target with it.

@@ -14,9 +14,10 @@
 //    and after a few basic attacks it saves the bar for the skill, used as soon as the bar is full;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and only turns back once regeneration has brought it to
-//    recoverAbove — the pause in hits that lets health regenerate, as a person would. After
-//    patienceSeconds it stops breaking off and goes for anyone in view, so that two careful bots
-//    do not circle for ever.
+//    recoverAbove — the pause in hits that lets health regenerate, as a person would. It does
+//    not break off while it has the upper hand (the opponent's bar well below its own, or a
+//    wounded Cleric whose skill bar shows its heal spent). After about patienceSeconds it stops breaking off and goes
+//    for anyone in view, so that two careful bots do not circle for ever.
 //
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
@@ -49,7 +50,7 @@ public:
     float engageAbove = 0.75f;       // it starts a fight only this healthy
     int attacksBeforeSkillMin = 2;   // basic attacks between two skills, drawn in this range
     int attacksBeforeSkillMax = 4;
-    float patienceSeconds = 180;  // after this long it stops breaking off, so matches end
+    float patienceSeconds = 180;  // after about this long (0.6-1.4 times) it stops breaking off, so matches end
     // Against the stage alone (no opponent characters) it hunts enemies this near, as a player
     // clearing a stage goes for them rather than waiting for them to come.
     float huntRange = 5.5f;
@@ -85,6 +86,7 @@ private:
     void Retreat(Player& me, GameObject* threat, bool ready, Choice& c);
     void Spent(Player& me, const Choice& c);
     bool Weaker(GameObject& target, const Player& me) const;
+    bool Pressing(GameObject& target, const Player& me) const;
     static float BarOf(const Player& p);
     Player* NearestMate(Player& me) const;
     bool AnyOpponentAlive(Player& me) const;
@@ -100,6 +102,7 @@ private:
     Vector2 wander_{};
     double wanderUntil_ = 0;
     double startedAt_ = 0;
+    float patience_ = 180;  // patienceSeconds, varied per bot at the start
 };
 
 // Registers BotController. The computer players stand above the content layer, so the programs
