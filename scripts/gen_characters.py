@@ -24,16 +24,16 @@ OUT = os.path.join(ROOT, "data", "templates")
 
 # kind: (type, speed, fullHp, attackPower, skillDistance, body colour, hair colour, weapon)
 KINDS = {
-    "Knight":    (0, 220, 260, 4, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
+    "Knight":    (0, 215, 245, 4, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
     "Mage":      (1, 200, 200, 3, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
-    "Archer":    (2, 215, 200, 3, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
-    "Cleric":    (3, 200, 230, 3, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
-    "BombMan":   (4, 200, 210, 5, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
-    "Poet":      (5, 210, 200, 3, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
-    "Summoner":  (6, 200, 200, 3, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
+    "Archer":    (2, 215, 210, 4, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
+    "Cleric":    (3, 200, 230, 4, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
+    "BombMan":   (4, 205, 235, 7, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
+    "Poet":      (5, 210, 230, 4, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
+    "Summoner":  (6, 195, 180, 2, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
     "Weather":   (7, 200, 200, 2, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
-    "Berserker": (8, 230, 250, 2, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
-    "Monk":      (9, 240, 220, 3, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
+    "Berserker": (8, 240, 275, 2, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
+    "Monk":      (9, 215, 185, 3, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
 
 DARK = [0.15, 0.15, 0.2, 1]
@@ -153,7 +153,7 @@ def character(kind, values):
             {"type": "LocalObjectDisable", "delay": 0.4}],
             children=[node("Arc", [0, 2.0, 0], [sprite("spark", [0.8, 0.9, 1.0, 0.6], [2.4, 4.0], 30)])]))
     if kind == "Summoner":
-        children.append(hit_child("Attack", "Attack", 3, 3.0, [0, 0], sprite_comp=sprite(
+        children.append(hit_child("Attack", "Attack", 2, 2.4, [0, 0], sprite_comp=sprite(
             "spark", [0.8, 0.4, 1.0, 0.6], [2.0, 2.0], 30)))
     if kind == "Weather":
         # The gust: along local +x (rotated by facing); pulls what it touches towards the caster.
@@ -264,18 +264,18 @@ def hit_objects():
         projectile("Slash", 4, 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
                    crash=False),
         projectile("Fireball", 3, 450, 1.6, circle(0.4), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
-        projectile("Arrow", 3, 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
-        projectile("Note", 3, 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
-        projectile("MonkAttack", 3, 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
+        projectile("Arrow", 4, 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
+        projectile("Note", 5, 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
+        projectile("MonkAttack", 2, 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
                    crash=False),
         projectile("BerserkerSkill", 3, 400, 1.0, box(0.8, 0.5),
                    fx_sprite("spark", [1.0, 0.4, 0.1, 0.9], [1.0, 0.7])),
         # The arrow rain falls from y = 10 through the whole stage.
         projectile("SkillArrow", 3, 600, 2.2, box(0.2, 0.8), fx_sprite("projectile_arrow", [1.0, 0.95, 0.5, 1], [0.27, 0.9])),
         # Cleric: a blow one unit in front of the hand.
-        area("ClericSlash", 3, 0.8, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
+        area("ClericSlash", 4, 0.9, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
         area("BerserkerAttack", 2, 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
-        area("BombExplosion", 5, 1.6, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
+        area("BombExplosion", 7, 1.8, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
         # A heal stream heals the first of its side that touches it; the Cleric's skill puts one per
         # member of its side at its own position, so the area reaches the members around it.
         node("HealStream", tag="HealStream", layer="Item", comps=[
