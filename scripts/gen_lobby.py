@@ -131,6 +131,8 @@ windows=[
  reward("Ground10000Window","땅 10000칸","땅 10000칸을 점령했습니다! 크리스탈 100개.\n10000 tiles claimed! 100 crystals.","CrystalUp",100),
  reward("PlaythroughWindow","모든 스테이지 클리어","모든 스테이지를 클리어했습니다! 크리스탈 100개.\nEvery stage cleared! 100 crystals.","CrystalUp",100),
  reward("Playthrough2Window","두 번째 클리어","두 번째 클리어! 크리스탈 200개.\nCleared twice! 200 crystals.","CrystalUp",200),
+ window("BotOffer","상대를 찾는 중 / No one yet","아직 아무도 오지 않았습니다. 컴퓨터 플레이어로 빈자리를 채울까요?\nNobody has joined yet. Fill the empty seats with computer players?",
+        [("채우기 / Fill",[act(LOBBY,"FillWithBots",None,"LobbyManager")],GREEN),("기다리기 / Wait",[],GREY)]),
  reward("ThanksToShare","공유 감사합니다","공유해 주셔서 감사합니다! 크리스탈 10개.\nThanks for sharing! 10 crystals.","CrystalUp",10),
 ]
 
@@ -291,9 +293,9 @@ scene={"name":"SelectCharacter","objects":[
    "connectedPlayerName":"/UI/WaitPlayer/Names","shareText":"/UI/ShareButton/Label","inputField":"/UI/NickNameWindow/NickNameInput",
    "characterCanvas":ROSTER,"friendParentObject":CHAT+"/FriendCanvas/Friend/Viewport/List","friendTemplate":"Friend","data":PROFILE,
    "waitPlayer":"/UI/WaitPlayer","optionCanvas":"/UI/Options","thanskToShare":"/UI/ThanksToShare",
-   "needDisable":["/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
+   "needDisable":["/UI/BotOffer","/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
                   "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
-   "fixedFriendIds":["k1v2n","q7x3m"],"storeUrl":"https://kelvane.example/store"},
+   "fixedFriendIds":["k1v2n","q7x3m"],"botOffer":"/UI/BotOffer","botOfferDelay":3.0,"storeUrl":"https://kelvane.example/store"},
    {"type":"LoadMusic","sound":0}]},
  {"name":"Ads","components":[{"type":"AdController","data":PROFILE,"remainTodaysCrystalAdText":"/UI/AdCrystal/Remain","characterCanvas":ROSTER}]},
 ]}

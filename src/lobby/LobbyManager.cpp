@@ -57,6 +57,9 @@ void LobbyManager::Reflect(TypeBuilder<LobbyManager>& t) {
         .Field("needDisable", &LobbyManager::needDisable)
         .Field("fixedFriendIds", &LobbyManager::fixedFriendIds)
         .Field("storeUrl", &LobbyManager::storeUrl)
+        .Field("botOffer", &LobbyManager::botOffer)
+        .Field("botOfferDelay", &LobbyManager::botOfferDelay)
+        .Field("autoFillBots", &LobbyManager::autoFillBots)
         .Field("tutorial", &LobbyManager::tutorial);
     t.Message("Connect", &LobbyManager::Connect)
         .Message("ConnectPrivateRoom", &LobbyManager::ConnectPrivateRoom)
@@ -67,7 +70,8 @@ void LobbyManager::Reflect(TypeBuilder<LobbyManager>& t) {
         .Message("RefreshConnectedPlayerName", &LobbyManager::RefreshConnectedPlayerName)
         .Message("CheckAllFriends", &LobbyManager::CheckAllFriends)
         .Message("AddFriendEntry", &LobbyManager::AddFriendEntry)
-        .Message("ShareURL", &LobbyManager::ShareURL);
+        .Message("ShareURL", &LobbyManager::ShareURL)
+        .Message("FillWithBots", &LobbyManager::FillWithBots);
 }
 
 void RegisterLobbyComponents() {
@@ -216,6 +220,7 @@ void LobbyManager::CreateRandomRoom() {
 
 void LobbyManager::OnJoinedRoom() {
     SetInfo("방에 접속했습니다.");
+    ResetBotOffer();
     if (waitPlayer) waitPlayer->SetActive(true);
     if (!tutorial) {
         StartRoutine("WaitForPlayers", WaitForPlayers());

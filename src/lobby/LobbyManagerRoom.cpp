@@ -55,6 +55,7 @@ void LobbyManager::Connect() {
     const std::string nick = data ? data->nickName : std::string();
     c.SetNickname(nick);
     SetInfo("룸에 접속중.....");
+    randomRoom_ = true;
     c.JoinRandomRoom();
     StoreSelection(nick);
 }
@@ -62,6 +63,7 @@ void LobbyManager::Connect() {
 void LobbyManager::ConnectPrivateRoom(std::string id) {
     SetJoinInteractable(false);
     PlayEffect(int(AudioManager::EffectClips::beep));
+    randomRoom_ = false;
     net::NetworkClient& c = client();
     if (c.IsConnected()) {
         SetInfo("룸에 접속중.....");
@@ -86,6 +88,7 @@ void LobbyManager::ConnectPrivateRoom(std::string id) {
 // tutorial cannot be started.)
 void LobbyManager::GoToTutorial() {
     tutorial = true;
+    randomRoom_ = false;
     if (!client().IsConnected()) return;
     CreateRandomRoom();
 }
@@ -97,6 +100,7 @@ Routine LobbyManager::WaitForPlayers() {
         if (waitPlayer)
             if (auto* w = waitPlayer->GetComponent<WaitPlayer>()) w->RefreshPlayerCount(count, this);
         if (gameStart) gameStart->interactable = c.IsMasterClient();
+        WatchEmptyRoom(count);
         if (count >= kMaxPlayers) {
             LoadLevel();
             co_return;
@@ -134,6 +138,7 @@ void LobbyManager::LeaveRoom() {
     if (c.IsMasterClient() && c.PlayerCount() > 1) c.SetMasterClient(c.NextPlayerAfter(c.LocalActor()));
     c.LeaveRoom();
     StopRoutine("WaitForPlayers");
+    ResetBotOffer();
     if (waitPlayer) waitPlayer->SetActive(false);
     if (auto* w = waitPlayer ? waitPlayer->GetComponent<WaitPlayer>() : nullptr) w->currentConnectedCount = 0;
 }

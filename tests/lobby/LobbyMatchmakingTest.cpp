@@ -385,3 +385,46 @@ TEST_F(LobbyMatchmakingTest, ThreePlayersPlayAStageAndComeBackToTheLobby) {
 }
 
 }  // namespace
+
+// Computer players: offered to the master of a random room nobody joins, once per room; a
+// person arriving in time means no offer; the setting takes the offer without asking.
+TEST_F(LobbyMatchmakingTest, AnEmptyRandomRoomOffersComputerPlayersOnce) {
+    Start(2);
+    auto offer = [&](int i) { return Lobby(i).fillWithBots; };
+    Run(0, [&] { Lobby(0).botOffer = View(0).Find("UI/Thanks"); });  // any window of the test lobby
+    Join(0);
+    cluster->StepSeconds(Lobby(0).botOfferDelay - 1);
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    cluster->StepSeconds(1.6);
+    EXPECT_TRUE(View(0).Showing("UI/Thanks"));
+    EXPECT_FALSE(offer(0));
+    Run(0, [&] { Lobby(0).FillWithBots(); });
+    EXPECT_TRUE(offer(0));
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    // Leaving forgets the answer; a room with somebody else in it never offers.
+    Run(0, [&] { Lobby(0).LeaveRoom(); });
+    EXPECT_FALSE(offer(0));
+    Join(0);
+    Join(1);
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 1);
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    EXPECT_FALSE(offer(0));
+}
+
+TEST_F(LobbyMatchmakingTest, TheSettingFillsWithoutAskingButNotAPrivateRoom) {
+    Start(2);
+    for (int i = 0; i < 2; ++i) Run(i, [&] { Lobby(i).autoFillBots = true; });
+    Join(0);
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 0.6);
+    EXPECT_TRUE(Lobby(0).fillWithBots);
+    Run(1, [&] { Lobby(1).ConnectPrivateRoom("id001"); });
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 1);
+    EXPECT_TRUE(cluster->client(1).InRoom());
+    EXPECT_FALSE(Lobby(1).fillWithBots);
+}
+
+TEST_F(LobbyMatchmakingTest, ComputerPlayersFillToEvenSidesWithRoomForLatePersons) {
+    const int expected[] = {0, 4, 4, 4, 4, 6, 6};
+    for (int people = 0; people <= 6; ++people)
+        EXPECT_EQ(LobbyManager::ComputerSeatTarget(people), expected[people]) << people;
+}

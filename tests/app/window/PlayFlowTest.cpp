@@ -1,0 +1,80 @@
+// A person at the window, by clicks and keys only: through the first-run windows into the
+// lobby, Play, the computer players the lobby offers when nobody comes, and the match; the
+// window's pace while nobody touches it; the sound line without a device.
+#include <gtest/gtest.h>
+
+#include "app/window/WindowHarness.h"
+
+namespace kelvane::testing {
+namespace {
+
+class PlayFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why = WindowRun::SkipReason();
+        if (!why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+bool Drew(const nlohmann::json& report, const std::string& text) {
+    for (const auto& t : report["texts"])
+        if (t["text"] == text) return true;
+    return false;
+}
+
+// Window pixels of the shipped lobby (reference 1280 x 800, centre 640, 400, y down):
+// first-run reward "Get" and nickname "OK" (640, 560), nickname field (640, 440), the tutorial
+// offer's "Later" (765, 560), Play (640, 700), the computer-player offer's "Fill" (515, 560),
+// the waiting window's Start (510, 570). One frame is 1/60 s of game time.
+TEST_F(PlayFlowTest, APersonAlonePressesPlayAndIsInAVersusMatchWithComputerPlayersWithinTenSeconds) {
+    WindowRun run("play");
+    const int play = 660, tenSecondsLater = play + 600;
+    int code = run.Run({"--lang",       "en",
+                        "--fixed-step", "--no-vsync",
+                        "--frames",     std::to_string(tenSecondsLater),
+                        "--report",     "report.json",
+                        "--event",      "400:click:640:560",
+                        "--event",      "510:click:640:440",
+                        "--event",      "520:text:Mina",
+                        "--event",      "540:click:640:560",
+                        "--event",      "600:click:765:560",
+                        "--event",      std::to_string(play) + ":click:640:700",
+                        "--event",      "900:click:515:560",
+                        "--event",      "1100:click:510:570"},
+                       300);
+    ASSERT_EQ(code, 0) << run.output().substr(0, 4000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    ASSERT_TRUE(report.is_object());
+    EXPECT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report["room"].dump();
+    EXPECT_EQ(report["room"]["members"], 4) << report["room"].dump();
+    EXPECT_EQ(report["room"]["computerPlayers"], 3) << report["room"].dump();
+    // A versus match: the other side is to be beaten, and the nickname typed at the first run
+    // is the one the room shows over the player's character.
+    EXPECT_TRUE(Drew(report, "opposing")) << report["texts"].dump().substr(0, 3000);
+    EXPECT_TRUE(Drew(report, "Mina")) << report["texts"].dump().substr(0, 3000);
+}
+
+TEST_F(PlayFlowTest, AnUntouchedLobbySlowsDownAndTheLastFrameStillDraws) {
+    WindowRun run("idle");
+    // Real time: three seconds at full rate, then the idle pace.
+    ASSERT_EQ(run.Run({"--frames", "230", "--report", "report.json"}, 200), 0) << run.output().substr(0, 4000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(report["pace"], "idle");
+    EXPECT_FALSE(report["texts"].empty());
+}
+
+TEST_F(PlayFlowTest, WithoutASoundDeviceOneLineSaysSoundIsOff) {
+    for (const char* driver : {"SDL_AUDIODRIVER=no-such-driver", "SDL_AUDIODRIVER=alsa AUDIODEV=no-such-card"}) {
+        WindowRun run("nosound");
+        ASSERT_EQ(run.Run({"--frames", "3", "--report", "report.json"}, 60, driver), 0) << run.output();
+        if (LoadJson(run.dir() / "report.json")["audio"] == "mixer") continue;  // the machine has that device
+        const std::string& out = run.output();
+        size_t first = out.find("no audio device: sound off");
+        EXPECT_NE(first, std::string::npos) << driver << "\n" << out;
+        EXPECT_EQ(out.find("no audio device", first + 1), std::string::npos) << out;
+        EXPECT_EQ(out.find("ALSA"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
+}  // namespace kelvane::testing
