@@ -6,6 +6,7 @@
 #include "lobby/AttacSpeedUp.h"
 #include "lobby/AuthManager.h"
 #include "lobby/CharacterSelectLobby.h"
+#include "lobby/ConnectionWatch.h"
 #include "lobby/LevelLoader.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyWindow.h"
@@ -105,6 +106,7 @@ void LobbyManager::Awake() {
     }
     engine().SetSingleton<LobbyManager>(this);
     engine().Get<SceneSync>();
+    engine().Get<ConnectionWatch>();
     client().AddListener(this);
     listening_ = true;
     // The profile's review button and the share sheet use the same store page.
@@ -156,6 +158,7 @@ void LobbyManager::ConnectToService() {
     // rather than in a tight loop.
     SetJoinInteractable(false);
     SetInfo(std::string("마스터 서버 접속에 실패하였습니다. - ") + net::ToString(net::DisconnectCause::ConnectFailed));
+    errorShown_ = true;
     StartRoutine("Retry", RetryConnect());
 }
 
@@ -190,6 +193,9 @@ void LobbyManager::PlayEffect(int effect) {
 void LobbyManager::OnConnectedToMaster() {
     SetJoinInteractable(true);
     if (desc) desc->text.clear();
+    // A failure line from before the connection came back is no longer true.
+    if (errorShown_) SetInfo("");
+    errorShown_ = false;
     if (!client().InLobby()) client().JoinLobby();
     else OnJoinedLobby();
 }
@@ -201,6 +207,7 @@ void LobbyManager::OnJoinedLobby() {
 void LobbyManager::OnDisconnected(net::DisconnectCause cause) {
     SetJoinInteractable(false);
     SetInfo(std::string("마스터 서버 접속에 실패하였습니다. - ") + net::ToString(cause));
+    errorShown_ = true;
     Reconnect();
 }
 

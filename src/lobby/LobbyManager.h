@@ -91,6 +91,8 @@ public:
     static int ComputerSeatTarget(int people);
     // The invitation text of ShareURL.
     static std::string InvitationText(const std::string& nickName, const std::string& guid);
+    // What Play and Tutorial say while there is no connection to the room service.
+    static std::string NotConnectedText(bool korean);
 
     // ---- operations ----
     void Connect();
@@ -144,7 +146,10 @@ private:
     // The waiting routine's part for a room nobody else joins.
     void WatchEmptyRoom(int count);
     void ResetBotOffer();
+    // Play or Tutorial pressed with no connection: says why nothing starts, and tries again.
+    void NotConnectedYet();
 
+    bool errorShown_ = false;  // the info line holds a connection failure
     bool randomRoom_ = false;  // the current room came from the join button
     double aloneFor_ = 0;
     bool offerMade_ = false;

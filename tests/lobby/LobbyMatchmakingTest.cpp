@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/net/LocalHub.h"
 #include "platform/network/NetworkRuntime.h"
+#include "platform/ui/NativeAlert.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;
@@ -427,4 +428,47 @@ TEST_F(LobbyMatchmakingTest, ComputerPlayersFillToEvenSidesWithRoomForLatePerson
     const int expected[] = {0, 4, 4, 4, 4, 6, 6};
     for (int people = 0; people <= 6; ++people)
         EXPECT_EQ(LobbyManager::ComputerSeatTarget(people), expected[people]) << people;
+}
+
+TEST_F(LobbyMatchmakingTest, PlayWithoutAConnectionSaysWhyAndTheLineGoesWhenItComesBack) {
+    Start(1);
+    cluster->client(0).Disconnect();
+    Run(0, [&] { Lobby(0).Connect(); });
+    const std::string why = LobbyManager::NotConnectedText(View(0).profile()->korean());
+    EXPECT_EQ(View(0).Label("UI/Info"), why);
+    EXPECT_FALSE(cluster->client(0).InRoom());
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
+    EXPECT_EQ(View(0).Label("UI/Info"), "");
+    // The tutorial button says the same.
+    cluster->client(0).Disconnect();
+    Run(0, [&] { Lobby(0).GoToTutorial(); });
+    EXPECT_EQ(View(0).Label("UI/Info"), why);
+}
+
+TEST_F(LobbyMatchmakingTest, ANicknameChosenAfterConnectingIsTheOneTheRoomShows) {
+    Start(2);
+    View(0).profile()->nickName = "Mina";  // the first run's window, after the lobby was joined
+    Join(0);
+    Join(1);
+    cluster->StepSeconds(1.1);
+    EXPECT_EQ(View(1).Label("UI/Names"), "Mina, nick 1");
+}
+
+TEST_F(LobbyMatchmakingTest, ALostConnectionInAStageIsExplainedAndRetryGoesBackToTheLobby) {
+    Start(1);
+    Join(0);
+    Run(0, [&] { Lobby(0).LoadLevel(); });
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName().rfind("Level", 0) == 0; }));
+    auto* transport = dynamic_cast<net::LocalTransport*>(cluster->client(0).Transport());
+    ASSERT_NE(transport, nullptr);
+    transport->ForceDisconnect();
+    NativeAlert& alerts = cluster->engine(0).Get<NativeAlert>();
+    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.isShowing(); }, 2));
+    EXPECT_EQ(alerts.current()->title, "connection to the server lost");
+    EXPECT_EQ(alerts.current()->buttons, std::vector<std::string>{"Retry"});
+    cluster->StepFrames(3);
+    EXPECT_EQ(alerts.pending(), 1u);  // one alert, however many drops follow
+    Run(0, [&] { alerts.Press(0); });
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName() == "SelectCharacter"; }));
+    EXPECT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
 }
