@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/window/AdvertScreen.h"
 #include "app/window/ArtLibrary.h"
 #include "app/window/Autoplay.h"
 #include "app/window/EmbeddedServices.h"
@@ -30,10 +31,12 @@
 #include "app/window/UiRenderer.h"
 #include "content/Content.h"
 #include "lobby/SceneSync.h"
+#include "match/Player.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/device/Device.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/save/SaveStore.h"
 
@@ -227,6 +230,7 @@ private:
     std::unique_ptr<UiRenderer> ui_;
     std::unique_ptr<Renderer> world_;
     InputMapper input_;
+    AdvertScreen advert_;
     std::unique_ptr<Autoplay> bot_;
     std::unique_ptr<SeatFiller> seats_;
     FramePacer pacer_;
@@ -273,6 +277,7 @@ int GameWindowLoop::SetUp() {
     engine.Get<SceneSync>();
     device_ = &engine.Get<Device>();
     device_->ReportScreenSize(kWidth, kHeight, opt_.fullscreen);
+    AdvertScreen::Configure(engine);
 
     std::string audioError;
     if (auto mixer = MixerBackend::Open(MusicNames(engine.dataDir()), &audioError)) {
@@ -352,7 +357,9 @@ bool GameWindowLoop::Frame() {
 
     ApplyDeviceRequests();
     pacer_.NoteFrame(Seconds(now), events > 0,
-                     Autoplay::IsStage(engine.scenes().activeName()) || (seats_ && seats_->hosting()), sdl_.hidden());
+                     Autoplay::IsStage(engine.scenes().activeName()) || (seats_ && seats_->hosting()) ||
+                         AdvertScreen::Showing(engine),
+                     sdl_.hidden());
     return !device_->quitRequested();
 }
 
@@ -387,6 +394,7 @@ void GameWindowLoop::Draw() {
     world_->DrawWorld(engine, view_, t);
     ui_->DrawScreen(engine, view_, t);
     ui_->DrawAlert(engine, view_);
+    advert_.Draw(engine, *painter_, *text_, view_);
     if (!started_ || engine.roots().empty()) DrawEmptyScreen();
     if (overlay_.visible) DrawOverlay();
     painter_->Flush();
@@ -428,6 +436,17 @@ bool GameWindowLoop::LastFrame() const {
            (bot_ && opt_.benchFrames == 0 && opt_.autoplay && bot_->done()) || gaveUp;
 }
 
+// The player's own character in a stage: its facing (0 down, 1 up, 2 left, 3 right), null
+// outside one.
+nlohmann::json OwnCharacterReport(Engine& engine) {
+    for (GameObject* g : engine.FindGameObjectsWithTag("Player")) {
+        auto* id = g->GetComponent<NetworkIdentity>();
+        auto* p = g->GetComponent<Player>();
+        if (id && id->IsMine() && p) return {{"facing", p->FacingIndex()}, {"alive", p->isAlive}};
+    }
+    return nullptr;
+}
+
 bool GameWindowLoop::Report() {
     Engine& engine = *engine_;
     const bool last = LastFrame();
@@ -461,6 +480,7 @@ bool GameWindowLoop::Report() {
                  {"computerPlayers", seats_ ? seats_->seated() : 0},
                  {"computerStates", seats_ ? seats_->states() : std::vector<std::string>{}},
                  {"seconds", engine.time().unscaledTime}};
+    j["ownCharacter"] = OwnCharacterReport(engine);
     j["fills"] = nlohmann::json::array();
     for (const auto& f : ui_->filledImages())
         j["fills"].push_back({{"object", f.object},

@@ -3,6 +3,10 @@
 // window's pace while nobody touches it; the sound line without a device.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "app/window/WindowHarness.h"
 
 namespace kelvane::testing {
@@ -25,7 +29,8 @@ bool Drew(const nlohmann::json& report, const std::string& text) {
 // Window pixels of the shipped lobby (reference 1280 x 800, centre 640, 400, y down):
 // first-run reward "Get" and nickname "OK" (640, 560), nickname field (640, 440), the tutorial
 // offer's "Later" (765, 560), Play (640, 700), the computer-player offer's "Fill" (515, 560),
-// the waiting window's Start (510, 570). One frame is 1/60 s of game time.
+// the waiting window's Start (510, 570); in the stage, a click left of the character (150, 400)
+// and the back key. One frame is 1/60 s of game time.
 TEST_F(PlayFlowTest, APersonAlonePressesPlayAndIsInAVersusMatchWithComputerPlayersWithinTenSeconds) {
     WindowRun run("play");
     const int play = 660, tenSecondsLater = play + 600;
@@ -52,6 +57,11 @@ TEST_F(PlayFlowTest, APersonAlonePressesPlayAndIsInAVersusMatchWithComputerPlaye
     // is the one the room shows over the player's character.
     EXPECT_TRUE(Drew(report, "opposing")) << report["texts"].dump().substr(0, 3000);
     EXPECT_TRUE(Drew(report, "Mina")) << report["texts"].dump().substr(0, 3000);
+    // A click on the field to the left turned the character that way (and attacked); Esc asked
+    // before giving up, so the character still lives.
+    EXPECT_EQ(report["ownCharacter"]["facing"], 2) << report["ownCharacter"].dump();
+    EXPECT_EQ(report["ownCharacter"]["alive"], true);
+    EXPECT_TRUE(Drew(report, "defeat)")) << report["texts"].dump().substr(0, 3000);
 }
 
 TEST_F(PlayFlowTest, AnUntouchedLobbySlowsDownAndTheLastFrameStillDraws) {
@@ -74,6 +84,57 @@ TEST_F(PlayFlowTest, WithoutASoundDeviceOneLineSaysSoundIsOff) {
         EXPECT_EQ(out.find("no audio device", first + 1), std::string::npos) << out;
         EXPECT_EQ(out.find("ALSA"), std::string::npos) << out;
     }
+}
+
+}  // namespace
+}  // namespace kelvane::testing
+
+namespace kelvane::testing {
+namespace {
+
+// The crystal count the lobby's top-left label shows, or -1.
+int Crystals(const nlohmann::json& report) {
+    for (const auto& t : report["texts"]) {
+        const float x = t["x"].get<float>(), y = t["y"].get<float>();
+        const std::string s = t["text"].get<std::string>();
+        if (x > 40 && x < 240 && y < 60 && !s.empty() && std::isdigit(static_cast<unsigned char>(s[0])))
+            return std::stoi(s);
+    }
+    return -1;
+}
+
+// Through the first run's windows (100 crystals), then the crystal advert button (1000, 700).
+std::vector<std::string> ToTheAdvert(int reportFrame) {
+    return {"--lang",       "en",
+            "--fixed-step", "--no-vsync",
+            "--frames",     std::to_string(reportFrame),
+            "--report",     "report.json",
+            "--event",      "400:click:640:560",
+            "--event",      "510:click:640:440",
+            "--event",      "520:text:Mina",
+            "--event",      "540:click:640:560",
+            "--event",      "600:click:765:560",
+            "--event",      "660:click:1000:700"};
+}
+
+TEST_F(PlayFlowTest, AWatchedAdvertEndsByItselfAndPaysTenCrystals) {
+    WindowRun run("advert");
+    const int after = 660 + int(60 * 5.5);
+    ASSERT_EQ(run.Run(ToTheAdvert(after), 200), 0) << run.output().substr(0, 3000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(Crystals(report), 110) << report["texts"].dump().substr(0, 3000);
+    EXPECT_FALSE(Drew(report, "Skip")) << "the advert is over";
+}
+
+TEST_F(PlayFlowTest, ASkippedAdvertShowsItsScreenUntilSkippedAndPaysNothing) {
+    WindowRun run("skip");
+    std::vector<std::string> args = ToTheAdvert(790);
+    // The skip control at the bottom right, once the advert has been up for a second.
+    for (const char* e : {"--event", "720:click:1140:728"}) args.push_back(e);
+    ASSERT_EQ(run.Run(args, 200), 0) << run.output().substr(0, 3000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(Crystals(report), 100) << report["texts"].dump().substr(0, 3000);
+    EXPECT_TRUE(Drew(report, "Reward")) << "the skip is told: " << report["texts"].dump().substr(0, 3000);
 }
 
 }  // namespace
