@@ -7,6 +7,7 @@
 #include "lobby/AuthManager.h"
 #include "lobby/CharacterSelectLobby.h"
 #include "lobby/ConnectionWatch.h"
+#include "lobby/GameSettings.h"
 #include "lobby/LevelLoader.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyWindow.h"
@@ -90,6 +91,7 @@ void RegisterLobbyComponents() {
     Register<AdController>("AdController");
     Register<Archievement>("Archievement");
     Register<LobbyWindow>("LobbyWindow");
+    Register<GameSettings>("GameSettings");
 }
 
 LobbyManager* LobbyManager::instance() { return CurrentSingleton<LobbyManager>(); }

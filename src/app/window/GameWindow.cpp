@@ -244,6 +244,8 @@ private:
     uint64_t last_ = 0, frameStart_ = 0, sim0_ = 0, sim1_ = 0, bots1_ = 0, draw0_ = 0;
     long long frame_ = 0;
     int exitCode_ = 0;
+    int sceneHandle_ = -1;
+    double sceneSince_ = 0;  // game time at which the active scene arrived
 };
 
 int GameWindowLoop::SetUp() {
@@ -355,6 +357,10 @@ bool GameWindowLoop::Frame() {
     services_->Pump(engine.time().unscaledTime);
     bots1_ = SDL_GetPerformanceCounter();
 
+    if (engine.scenes().activeScene().handle != sceneHandle_) {
+        sceneHandle_ = engine.scenes().activeScene().handle;
+        sceneSince_ = engine.time().unscaledTime;
+    }
     ApplyDeviceRequests();
     pacer_.NoteFrame(Seconds(now), events > 0,
                      Autoplay::IsStage(engine.scenes().activeName()) || (seats_ && seats_->hosting()) ||
@@ -462,6 +468,7 @@ bool GameWindowLoop::Report() {
     nlohmann::json j;
     j["frames"] = frame_;
     j["scene"] = engine.scenes().activeName();
+    j["sceneSince"] = sceneSince_;
     j["audio"] = audioMode_;
     j["pace"] = pacer_.modeName();
     j["sprites"] = world_->stats().sprites;

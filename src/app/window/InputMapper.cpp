@@ -7,6 +7,7 @@
 #include "app/window/Renderer.h"
 #include "app/window/UiRenderer.h"
 #include "lobby/AdService.h"
+#include "lobby/LobbyWindow.h"
 #include "lobby/PlayerData.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
@@ -70,6 +71,16 @@ bool InputMapper::AttackTowards(Engine& engine, Vector2 screenPoint) {
         else me->TurnDown();
     }
     return PressHudButton(engine, "Attack");
+}
+
+// A lobby window (one of the canvas's own children that shows and hides as a window) is modal:
+// while one is up, a press outside the topmost one reaches nothing behind it.
+bool InputMapper::BlockedByWindow(Engine& engine, Vector2 p) {
+    const std::vector<UiElement> elements = engine.Get<UiSystem>().ScreenElements();
+    const UiElement* top = nullptr;
+    for (const UiElement& e : elements)
+        if (e.depth == 1 && e.object->GetComponent<LobbyWindow>()) top = &e;
+    return top && !top->rect.Contains(p);
 }
 
 bool InputMapper::AskBeforeLeaving(Engine& engine) {
@@ -159,6 +170,14 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
                 fieldPress_ = false;
                 break;
             }
+            if (ev.type == SDL_MOUSEBUTTONDOWN && BlockedByWindow(engine, p)) {
+                blockedPress_ = true;
+                break;
+            }
+            if (ev.type == SDL_MOUSEBUTTONUP && blockedPress_) {
+                blockedPress_ = false;
+                break;
+            }
             if (ev.type == SDL_MOUSEBUTTONDOWN) {
                 NativeAlert* alerts = engine.Find<NativeAlert>();
                 fieldPress_ =
@@ -186,6 +205,7 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
                 if (ev.type == SDL_FINGERUP) AdvertScreen::Click(engine, p);
                 break;
             }
+            if (ev.type == SDL_FINGERDOWN && BlockedByWindow(engine, p)) break;  // no pointer: its moves go nowhere
             int id = PointerForFinger(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
             if (id < 0) break;
             if (ev.type == SDL_FINGERDOWN) {

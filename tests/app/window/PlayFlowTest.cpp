@@ -28,29 +28,30 @@ bool Drew(const nlohmann::json& report, const std::string& text) {
 
 // Window pixels of the shipped lobby (reference 1280 x 800, centre 640, 400, y down):
 // first-run reward "Get" and nickname "OK" (640, 560), nickname field (640, 440), the tutorial
-// offer's "Later" (765, 560), Play (640, 700), the computer-player offer's "Fill" (515, 560),
-// the waiting window's Start (510, 570); in the stage, a click left of the character (150, 400)
-// and the back key. One frame is 1/60 s of game time.
+// offer's "Later" (765, 560), the options window (1220, 35) with its "see enemy" aiming turned
+// off (640, 530) and closed (984, 96), Play (640, 700), the computer-player offer's "Fill" (515, 560),
+// the waiting window's Start (510, 570); in the stage, a click at the left edge (5, 400)
+// and the back key. One frame is 1/60 s of game time; the report says when the stage arrived.
 TEST_F(PlayFlowTest, APersonAlonePressesPlayAndIsInAVersusMatchWithComputerPlayersWithinTenSeconds) {
     WindowRun run("play");
-    const int play = 660, tenSecondsLater = play + 600;
-    int code = run.Run({"--lang",       "en",
-                        "--fixed-step", "--no-vsync",
-                        "--frames",     std::to_string(tenSecondsLater),
-                        "--report",     "report.json",
-                        "--event",      "400:click:640:560",
-                        "--event",      "510:click:640:440",
-                        "--event",      "520:text:Mina",
-                        "--event",      "540:click:640:560",
-                        "--event",      "600:click:765:560",
-                        "--event",      std::to_string(play) + ":click:640:700",
-                        "--event",      "900:click:515:560",
-                        "--event",      "1100:click:510:570"},
-                       300);
+    const int play = 660, end = 1420;
+    std::vector<std::string> args = {
+        "--lang", "en", "--fixed-step", "--no-vsync", "--frames", std::to_string(end), "--report", "report.json"};
+    for (const std::string& e :
+         {std::string("400:click:640:560"), std::string("510:click:640:440"), std::string("520:text:Mina"),
+          std::string("540:click:640:560"), std::string("600:click:765:560"), std::string("610:click:1220:35"),
+          std::string("625:click:640:530"), std::string("640:click:984:96"), std::to_string(play) + ":click:640:700",
+          std::string("900:click:515:560"), std::string("1100:click:510:570"), std::string("1340:click:5:400"),
+          std::string("1400:key:Escape")}) {
+        args.push_back("--event");
+        args.push_back(e);
+    }
+    int code = run.Run(args, 300);
     ASSERT_EQ(code, 0) << run.output().substr(0, 4000);
     nlohmann::json report = LoadJson(run.dir() / "report.json");
     ASSERT_TRUE(report.is_object());
     EXPECT_EQ(report["scene"].get<std::string>().rfind("Level", 0), 0u) << report["room"].dump();
+    EXPECT_LE(report["sceneSince"].get<double>(), play / 60.0 + 10) << "the stage came within 10 s of Play";
     EXPECT_EQ(report["room"]["members"], 4) << report["room"].dump();
     EXPECT_EQ(report["room"]["computerPlayers"], 3) << report["room"].dump();
     // A versus match: the other side is to be beaten, and the nickname typed at the first run
