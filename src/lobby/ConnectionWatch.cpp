@@ -1,6 +1,6 @@
 #include "lobby/ConnectionWatch.h"
 
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
 #include "platform/network/NetworkRuntime.h"

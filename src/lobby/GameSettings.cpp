@@ -5,8 +5,8 @@
 
 #include "lobby/ConnectionWatch.h"
 #include "lobby/LobbyManager.h"
-#include "lobby/PlayerData.h"
-#include "lobby/ProfileStore.h"
+#include "profile/PlayerData.h"
+#include "profile/ProfileStore.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/core/SceneManager.h"

@@ -8,7 +8,7 @@
 #include "app/window/UiRenderer.h"
 #include "lobby/AdService.h"
 #include "lobby/LobbyWindow.h"
-#include "lobby/PlayerData.h"
+#include "profile/PlayerData.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneManager.h"
