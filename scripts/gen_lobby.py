@@ -139,7 +139,7 @@ windows=[
 OPT="/UI/Options"
 def slider(name,x,y,w,h,method):
     return node(name,x,y,w,h,[{"type":"Image","color":[0.2,0.24,0.36,1]},
-        {"type":"Slider","minValue":0,"maxValue":100,"value":100,"wholeNumbers":True,"onValueChanged":[act(OPT,method,None,"GameSettings")]}])
+        {"type":"Slider","minValue":0,"maxValue":100,"value":100,"wholeNumbers":True,"onValueChanged":[act(LOBBY,method,None,"GameSettings")]}])
 def toggle(name,x,y,text,actions):
     return node(name,x,y,330,56,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":actions}],
        [label("Label",30,0,250,50,text,22,"MiddleLeft"),node("Check",-135,0,36,36,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)])
@@ -154,14 +154,16 @@ options=panel("Options",0,0,760,680,DARK,[
   slider("Music",90,140,400,30,"SetMusicVolume"),
   label("EffectLabel",-230,80,260,44,"효과음 / Effects",22,"MiddleLeft"),
   slider("Effect",90,80,400,30,"SetEffectVolume"),
-  toggle("FullScreen",-175,10,"전체 화면 / Full screen",[act(OPT,"SetFullScreen",None,"GameSettings")]),
-  toggle("AutoFill",175,10,"컴퓨터로 채우기 / Auto-fill",[act(OPT,"SetAutoFillBots",None,"GameSettings")]),
-  button("Language",0,-60,680,56,"언어 / Language",[act(OPT,"NextLanguage",None,"GameSettings")],BLUE,22),
+  toggle("FullScreen",-175,10,"전체 화면 / Full screen",[act(LOBBY,"SetFullScreen",None,"GameSettings")]),
+  toggle("AutoFill",175,10,"컴퓨터로 채우기 / Auto-fill",[act(LOBBY,"SetAutoFillBots",None,"GameSettings")]),
+  button("Language",0,-60,680,56,"언어 / Language",[act(LOBBY,"NextLanguage",None,"GameSettings")],BLUE,22),
   button("SeeEnemy",0,-130,680,60,"",[act(PROFILE,"OnClickSeeEnemy",None,"PlayerData")],PURPLE,22),
   label("Controls",0,-240,720,110,CONTROLS,19),
   button("Close",344,304,52,52,"X",[act(OPT,"Hide")],RED,28),
- ],[{"type":"LobbyWindow"},{"type":"GameSettings","musicSlider":OPT+"/Music","effectSlider":OPT+"/Effect",
-    "fullScreenToggle":OPT+"/FullScreen","autoFillToggle":OPT+"/AutoFill","languageLabel":OPT+"/Language/Label"}],active=False)
+ ],[{"type":"LobbyWindow"}],active=False)
+# On the lobby object, which is always active, so the settings apply as the lobby starts.
+settings_component={"type":"GameSettings","musicSlider":OPT+"/Music","effectSlider":OPT+"/Effect",
+    "fullScreenToggle":OPT+"/FullScreen","autoFillToggle":OPT+"/AutoFill","languageLabel":OPT+"/Language/Label"}
 
 wait=panel("WaitPlayer",0,0,760,480,DARK,[
   label("Title",0,190,600,60,"플레이어 대기중 / Waiting for players",32,bold=True,color=GOLD),
@@ -314,7 +316,7 @@ scene={"name":"SelectCharacter","objects":[
    "needDisable":["/UI/BotOffer","/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
                   "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
    "fixedFriendIds":["k1v2n","q7x3m"],"botOffer":"/UI/BotOffer","botOfferDelay":3.0,"storeUrl":"https://kelvane.example/store"},
-   {"type":"LoadMusic","sound":0}]},
+   {"type":"LoadMusic","sound":0},settings_component]},
  {"name":"Ads","components":[{"type":"AdController","data":PROFILE,"remainTodaysCrystalAdText":"/UI/AdCrystal/Remain","characterCanvas":ROSTER}]},
 ]}
 
