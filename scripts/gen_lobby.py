@@ -131,17 +131,39 @@ windows=[
  reward("Ground10000Window","땅 10000칸","땅 10000칸을 점령했습니다! 크리스탈 100개.\n10000 tiles claimed! 100 crystals.","CrystalUp",100),
  reward("PlaythroughWindow","모든 스테이지 클리어","모든 스테이지를 클리어했습니다! 크리스탈 100개.\nEvery stage cleared! 100 crystals.","CrystalUp",100),
  reward("Playthrough2Window","두 번째 클리어","두 번째 클리어! 크리스탈 200개.\nCleared twice! 200 crystals.","CrystalUp",200),
+ window("BotOffer","상대를 찾는 중 / No one yet","아직 아무도 오지 않았습니다. 컴퓨터 플레이어로 빈자리를 채울까요?\nNobody has joined yet. Fill the empty seats with computer players?",
+        [("채우기 / Fill",[act(LOBBY,"FillWithBots",None,"LobbyManager")],GREEN),("기다리기 / Wait",[],GREY)]),
  reward("ThanksToShare","공유 감사합니다","공유해 주셔서 감사합니다! 크리스탈 10개.\nThanks for sharing! 10 crystals.","CrystalUp",10),
 ]
 
-options=panel("Options",0,0,720,480,DARK,[
-  label("Title",0,190,600,60,"옵션 / Options",34,bold=True,color=GOLD),
-  node("Mute",-150,90,360,60,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":[act(PROFILE,"Mute",None,"PlayerData")]}],
-       [label("Label",40,0,280,50,"음소거 / Mute",24,"MiddleLeft"),node("Check",-150,0,40,40,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)]),
-  button("NickName",170,90,280,60,"닉네임 / Nickname",[act("/UI/NickNameWindow","Show")],BLUE),
-  button("SeeEnemy",0,-10,620,70,"",[act(PROFILE,"OnClickSeeEnemy",None,"PlayerData")],PURPLE,22),
-  button("Close",324,204,52,52,"X",[act("/UI/Options","Hide")],RED,28),
+OPT="/UI/Options"
+def slider(name,x,y,w,h,method):
+    return node(name,x,y,w,h,[{"type":"Image","color":[0.2,0.24,0.36,1]},
+        {"type":"Slider","minValue":0,"maxValue":100,"value":100,"wholeNumbers":True,"onValueChanged":[act(LOBBY,method,None,"GameSettings")]}])
+def toggle(name,x,y,text,actions):
+    return node(name,x,y,330,56,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":actions}],
+       [label("Label",30,0,250,50,text,22,"MiddleLeft"),node("Check",-135,0,36,36,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)])
+CONTROLS=("이동 WASD/방향키 · 공격 J · 대시 K · 스킬 L · 뒤로 Esc · 전체 화면 F11\n"
+          "Move WASD/arrows · Attack J (or click the field) · Dash K · Skill L · Back Esc · Full screen F11")
+options=panel("Options",0,0,760,680,DARK,[
+  label("Title",0,295,600,60,"옵션 / Options",34,bold=True,color=GOLD),
+  node("Mute",-175,215,330,56,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":[act(PROFILE,"Mute",None,"PlayerData")]}],
+       [label("Label",30,0,250,50,"음소거 / Mute",22,"MiddleLeft"),node("Check",-135,0,36,36,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)]),
+  button("NickName",175,215,330,56,"닉네임 / Nickname",[act("/UI/NickNameWindow","Show")],BLUE,22),
+  label("MusicLabel",-230,140,260,44,"음악 / Music",22,"MiddleLeft"),
+  slider("Music",90,140,400,30,"SetMusicVolume"),
+  label("EffectLabel",-230,80,260,44,"효과음 / Effects",22,"MiddleLeft"),
+  slider("Effect",90,80,400,30,"SetEffectVolume"),
+  toggle("FullScreen",-175,10,"전체 화면 / Full screen",[act(LOBBY,"SetFullScreen",None,"GameSettings")]),
+  toggle("AutoFill",175,10,"컴퓨터로 채우기 / Auto-fill",[act(LOBBY,"SetAutoFillBots",None,"GameSettings")]),
+  button("Language",0,-60,680,56,"언어 / Language",[act(LOBBY,"NextLanguage",None,"GameSettings")],BLUE,22),
+  button("SeeEnemy",0,-130,680,60,"",[act(PROFILE,"OnClickSeeEnemy",None,"PlayerData")],PURPLE,22),
+  label("Controls",0,-240,720,110,CONTROLS,19),
+  button("Close",344,304,52,52,"X",[act(OPT,"Hide")],RED,28),
  ],[{"type":"LobbyWindow"}],active=False)
+# On the lobby object, which is always active, so the settings apply as the lobby starts.
+settings_component={"type":"GameSettings","musicSlider":OPT+"/Music","effectSlider":OPT+"/Effect",
+    "fullScreenToggle":OPT+"/FullScreen","autoFillToggle":OPT+"/AutoFill","languageLabel":OPT+"/Language/Label"}
 
 wait=panel("WaitPlayer",0,0,760,480,DARK,[
   label("Title",0,190,600,60,"플레이어 대기중 / Waiting for players",32,bold=True,color=GOLD),
@@ -241,9 +263,9 @@ ui_children=[
   currency("Crystal",-520,"Crystal",[0.55,0.85,1,1]),
   currency("Coin",-300,"Coin",GOLD),
   label("NickName",-40,365,260,50,"",26,"MiddleLeft",bold=True),
-  button("OptionsButton",590,365,80,60,"설정",[act("/UI/Options","Show")],GREY,22),
-  button("AchievementsButton",480,365,120,60,"업적",[act("/UI/Achievements","Show")],PURPLE,24),
-  button("FriendsButton",350,365,120,60,"친구",[chat_act("OpenFriendWindow")],BLUE,24,extra=[{"type":"AddFriendButton"}]),
+  button("OptionsButton",580,365,100,60,"설정\nOptions",[act("/UI/Options","Show")],GREY,17),
+  button("AchievementsButton",470,365,110,60,"업적\nAwards",[act("/UI/Achievements","Show")],PURPLE,17),
+  button("FriendsButton",350,365,120,60,"친구\nFriends",[chat_act("OpenFriendWindow")],BLUE,17,extra=[{"type":"AddFriendButton"}]),
   ranking_button,
   button("ShareButton",190,365,180,60,"Share\n(Get Crystal)",[act(LOBBY,"ShareURL",None,"LobbyManager")],GREEN,18),
   label("Job",0,270,500,70,"",44,bold=True,color=GOLD),
@@ -291,10 +313,10 @@ scene={"name":"SelectCharacter","objects":[
    "connectedPlayerName":"/UI/WaitPlayer/Names","shareText":"/UI/ShareButton/Label","inputField":"/UI/NickNameWindow/NickNameInput",
    "characterCanvas":ROSTER,"friendParentObject":CHAT+"/FriendCanvas/Friend/Viewport/List","friendTemplate":"Friend","data":PROFILE,
    "waitPlayer":"/UI/WaitPlayer","optionCanvas":"/UI/Options","thanskToShare":"/UI/ThanksToShare",
-   "needDisable":["/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
+   "needDisable":["/UI/BotOffer","/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
                   "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
-   "fixedFriendIds":["k1v2n","q7x3m"],"storeUrl":"https://kelvane.example/store"},
-   {"type":"LoadMusic","sound":0}]},
+   "fixedFriendIds":["k1v2n","q7x3m"],"botOffer":"/UI/BotOffer","botOfferDelay":3.0,"storeUrl":"https://kelvane.example/store"},
+   {"type":"LoadMusic","sound":0},settings_component]},
  {"name":"Ads","components":[{"type":"AdController","data":PROFILE,"remainTodaysCrystalAdText":"/UI/AdCrystal/Remain","characterCanvas":ROSTER}]},
 ]}
 

@@ -6,6 +6,8 @@
 #include "lobby/AttacSpeedUp.h"
 #include "lobby/AuthManager.h"
 #include "lobby/CharacterSelectLobby.h"
+#include "lobby/ConnectionWatch.h"
+#include "lobby/GameSettings.h"
 #include "lobby/LevelLoader.h"
 #include "lobby/LobbyCharacter.h"
 #include "lobby/LobbyWindow.h"
@@ -57,6 +59,9 @@ void LobbyManager::Reflect(TypeBuilder<LobbyManager>& t) {
         .Field("needDisable", &LobbyManager::needDisable)
         .Field("fixedFriendIds", &LobbyManager::fixedFriendIds)
         .Field("storeUrl", &LobbyManager::storeUrl)
+        .Field("botOffer", &LobbyManager::botOffer)
+        .Field("botOfferDelay", &LobbyManager::botOfferDelay)
+        .Field("autoFillBots", &LobbyManager::autoFillBots)
         .Field("tutorial", &LobbyManager::tutorial);
     t.Message("Connect", &LobbyManager::Connect)
         .Message("ConnectPrivateRoom", &LobbyManager::ConnectPrivateRoom)
@@ -67,7 +72,8 @@ void LobbyManager::Reflect(TypeBuilder<LobbyManager>& t) {
         .Message("RefreshConnectedPlayerName", &LobbyManager::RefreshConnectedPlayerName)
         .Message("CheckAllFriends", &LobbyManager::CheckAllFriends)
         .Message("AddFriendEntry", &LobbyManager::AddFriendEntry)
-        .Message("ShareURL", &LobbyManager::ShareURL);
+        .Message("ShareURL", &LobbyManager::ShareURL)
+        .Message("FillWithBots", &LobbyManager::FillWithBots);
 }
 
 void RegisterLobbyComponents() {
@@ -85,6 +91,7 @@ void RegisterLobbyComponents() {
     Register<AdController>("AdController");
     Register<Archievement>("Archievement");
     Register<LobbyWindow>("LobbyWindow");
+    Register<GameSettings>("GameSettings");
 }
 
 LobbyManager* LobbyManager::instance() { return CurrentSingleton<LobbyManager>(); }
@@ -101,6 +108,7 @@ void LobbyManager::Awake() {
     }
     engine().SetSingleton<LobbyManager>(this);
     engine().Get<SceneSync>();
+    engine().Get<ConnectionWatch>();
     client().AddListener(this);
     listening_ = true;
     // The profile's review button and the share sheet use the same store page.
@@ -152,6 +160,7 @@ void LobbyManager::ConnectToService() {
     // rather than in a tight loop.
     SetJoinInteractable(false);
     SetInfo(std::string("마스터 서버 접속에 실패하였습니다. - ") + net::ToString(net::DisconnectCause::ConnectFailed));
+    errorShown_ = true;
     StartRoutine("Retry", RetryConnect());
 }
 
@@ -186,6 +195,9 @@ void LobbyManager::PlayEffect(int effect) {
 void LobbyManager::OnConnectedToMaster() {
     SetJoinInteractable(true);
     if (desc) desc->text.clear();
+    // A failure line from before the connection came back is no longer true.
+    if (errorShown_) SetInfo("");
+    errorShown_ = false;
     if (!client().InLobby()) client().JoinLobby();
     else OnJoinedLobby();
 }
@@ -197,6 +209,7 @@ void LobbyManager::OnJoinedLobby() {
 void LobbyManager::OnDisconnected(net::DisconnectCause cause) {
     SetJoinInteractable(false);
     SetInfo(std::string("마스터 서버 접속에 실패하였습니다. - ") + net::ToString(cause));
+    errorShown_ = true;
     Reconnect();
 }
 
@@ -216,6 +229,7 @@ void LobbyManager::CreateRandomRoom() {
 
 void LobbyManager::OnJoinedRoom() {
     SetInfo("방에 접속했습니다.");
+    ResetBotOffer();
     if (waitPlayer) waitPlayer->SetActive(true);
     if (!tutorial) {
         StartRoutine("WaitForPlayers", WaitForPlayers());

@@ -61,9 +61,17 @@ public:
     // Settings: the two user ids CheckAllFriends asks about, and the game's store page.
     std::vector<std::string> fixedFriendIds;
     std::string storeUrl;
+    // Computer players: the window that offers them when a random room stays empty, after how
+    // many seconds alone, and whether the offer is taken without asking (a setting).
+    GameObject* botOffer = nullptr;
+    double botOfferDelay = 3.0;
+    bool autoFillBots = false;
 
     // ---- state ----
     bool tutorial = false;
+    // The room's empty seats are to be filled with computer players (asked for in this room).
+    // The program that hosts them reads it; the lobby only asks.
+    bool fillWithBots = false;
 
     static LobbyManager* instance();
 
@@ -77,8 +85,14 @@ public:
     static std::vector<TeamSlot> AssignTeams(int playerCount);
     // "Level1".."Level13": random with more than one member, else the profile's next stage.
     static std::string ChooseStage(int playerCount, int lastStage, Random& random);
+    // Members a room of `people` persons is filled to with computer players: even sides, two a
+    // side while there is room for it, so that a person who comes later can take a seat a
+    // computer player leaves.
+    static int ComputerSeatTarget(int people);
     // The invitation text of ShareURL.
     static std::string InvitationText(const std::string& nickName, const std::string& guid);
+    // What Play and Tutorial say while there is no connection to the room service.
+    static std::string NotConnectedText(bool korean);
 
     // ---- operations ----
     void Connect();
@@ -92,6 +106,8 @@ public:
     void CheckAllFriends();
     void AddFriendEntry(const std::string& id);
     void ShareURL();
+    // The offer's button: fill the empty seats with computer players.
+    void FillWithBots();
 
     // Friend entries created by this manager, in creation order (ids of their objects).
     const std::vector<ObjectId>& friendEntries() const { return friendEntries_; }
@@ -127,7 +143,16 @@ private:
     Routine ConnectWhenProfileReady();
     Routine WaitForPlayers();
     Routine RetryConnect();
+    // The waiting routine's part for a room nobody else joins.
+    void WatchEmptyRoom(int count);
+    void ResetBotOffer();
+    // Play or Tutorial pressed with no connection: says why nothing starts, and tries again.
+    void NotConnectedYet();
 
+    bool errorShown_ = false;  // the info line holds a connection failure
+    bool randomRoom_ = false;  // the current room came from the join button
+    double aloneFor_ = 0;
+    bool offerMade_ = false;
     bool duplicate_ = false;
     bool listening_ = false;
     std::vector<ObjectId> friendEntries_;

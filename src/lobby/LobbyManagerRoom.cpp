@@ -47,14 +47,33 @@ void LobbyManager::StoreSelection(const std::string& nickname) {
                        entry ? entry->level : data->characterLevel);
 }
 
+std::string LobbyManager::NotConnectedText(bool korean) {
+    return korean ? "서버에 연결되지 않아 시작할 수 없습니다. 다시 연결하는 중입니다."
+                  : "Not connected to the server, so the game cannot start. Connecting again...";
+}
+
+void LobbyManager::NotConnectedYet() {
+    SetInfo(NotConnectedText(korean()));
+    errorShown_ = true;
+    PlayEffect(int(AudioManager::EffectClips::Error));
+    Reconnect();
+}
+
 void LobbyManager::Connect() {
     net::NetworkClient& c = client();
-    if (!c.IsConnected()) return;
+    if (!c.IsConnected()) {
+        NotConnectedYet();  // no room is asked for
+        return;
+    }
     SetJoinInteractable(false);
     PlayEffect(int(AudioManager::EffectClips::beep));
     const std::string nick = data ? data->nickName : std::string();
     c.SetNickname(nick);
+    // The nickname may have been chosen after the lobby was joined (the first run's window):
+    // the room shows the one the player has now.
+    c.SetLocalPlayerProperties({{"nickName", nick}});
     SetInfo("룸에 접속중.....");
+    randomRoom_ = true;
     c.JoinRandomRoom();
     StoreSelection(nick);
 }
@@ -62,6 +81,7 @@ void LobbyManager::Connect() {
 void LobbyManager::ConnectPrivateRoom(std::string id) {
     SetJoinInteractable(false);
     PlayEffect(int(AudioManager::EffectClips::beep));
+    randomRoom_ = false;
     net::NetworkClient& c = client();
     if (c.IsConnected()) {
         SetInfo("룸에 접속중.....");
@@ -70,6 +90,7 @@ void LobbyManager::ConnectPrivateRoom(std::string id) {
         options.publishUserIds = true;
         options.cleanupOnLeave = true;
         options.visible = false;
+        if (data && !data->nickName.empty()) c.SetLocalPlayerProperties({{"nickName", data->nickName}});
         c.JoinOrCreateRoom(id, options);
     } else {
         SetInfo("마스터 서버 접속에 실패하였습니다. 재접속합니다.");
@@ -86,7 +107,11 @@ void LobbyManager::ConnectPrivateRoom(std::string id) {
 // tutorial cannot be started.)
 void LobbyManager::GoToTutorial() {
     tutorial = true;
-    if (!client().IsConnected()) return;
+    randomRoom_ = false;
+    if (!client().IsConnected()) {
+        NotConnectedYet();
+        return;
+    }
     CreateRandomRoom();
 }
 
@@ -97,6 +122,7 @@ Routine LobbyManager::WaitForPlayers() {
         if (waitPlayer)
             if (auto* w = waitPlayer->GetComponent<WaitPlayer>()) w->RefreshPlayerCount(count, this);
         if (gameStart) gameStart->interactable = c.IsMasterClient();
+        WatchEmptyRoom(count);
         if (count >= kMaxPlayers) {
             LoadLevel();
             co_return;
@@ -134,6 +160,7 @@ void LobbyManager::LeaveRoom() {
     if (c.IsMasterClient() && c.PlayerCount() > 1) c.SetMasterClient(c.NextPlayerAfter(c.LocalActor()));
     c.LeaveRoom();
     StopRoutine("WaitForPlayers");
+    ResetBotOffer();
     if (waitPlayer) waitPlayer->SetActive(false);
     if (auto* w = waitPlayer ? waitPlayer->GetComponent<WaitPlayer>() : nullptr) w->currentConnectedCount = 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 #include "platform/net/LocalHub.h"
 #include "platform/network/NetworkRuntime.h"
+#include "platform/ui/NativeAlert.h"
 #include "support/TestCluster.h"
 
 using namespace kelvane;
@@ -385,3 +386,89 @@ TEST_F(LobbyMatchmakingTest, ThreePlayersPlayAStageAndComeBackToTheLobby) {
 }
 
 }  // namespace
+
+// Computer players: offered to the master of a random room nobody joins, once per room; a
+// person arriving in time means no offer; the setting takes the offer without asking.
+TEST_F(LobbyMatchmakingTest, AnEmptyRandomRoomOffersComputerPlayersOnce) {
+    Start(2);
+    auto offer = [&](int i) { return Lobby(i).fillWithBots; };
+    Run(0, [&] { Lobby(0).botOffer = View(0).Find("UI/Thanks"); });  // any window of the test lobby
+    Join(0);
+    cluster->StepSeconds(Lobby(0).botOfferDelay - 1);
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    cluster->StepSeconds(1.6);
+    EXPECT_TRUE(View(0).Showing("UI/Thanks"));
+    EXPECT_FALSE(offer(0));
+    Run(0, [&] { Lobby(0).FillWithBots(); });
+    EXPECT_TRUE(offer(0));
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    // Leaving forgets the answer; a room with somebody else in it never offers.
+    Run(0, [&] { Lobby(0).LeaveRoom(); });
+    EXPECT_FALSE(offer(0));
+    Join(0);
+    Join(1);
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 1);
+    EXPECT_FALSE(View(0).Showing("UI/Thanks"));
+    EXPECT_FALSE(offer(0));
+}
+
+TEST_F(LobbyMatchmakingTest, TheSettingFillsWithoutAskingButNotAPrivateRoom) {
+    Start(2);
+    for (int i = 0; i < 2; ++i) Run(i, [&] { Lobby(i).autoFillBots = true; });
+    Join(0);
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 0.6);
+    EXPECT_TRUE(Lobby(0).fillWithBots);
+    Run(1, [&] { Lobby(1).ConnectPrivateRoom("id001"); });
+    cluster->StepSeconds(Lobby(0).botOfferDelay + 1);
+    EXPECT_TRUE(cluster->client(1).InRoom());
+    EXPECT_FALSE(Lobby(1).fillWithBots);
+}
+
+TEST_F(LobbyMatchmakingTest, ComputerPlayersFillToEvenSidesWithRoomForLatePersons) {
+    const int expected[] = {0, 4, 4, 4, 4, 6, 6};
+    for (int people = 0; people <= 6; ++people)
+        EXPECT_EQ(LobbyManager::ComputerSeatTarget(people), expected[people]) << people;
+}
+
+TEST_F(LobbyMatchmakingTest, PlayWithoutAConnectionSaysWhyAndTheLineGoesWhenItComesBack) {
+    Start(1);
+    cluster->client(0).Disconnect();
+    Run(0, [&] { Lobby(0).Connect(); });
+    const std::string why = LobbyManager::NotConnectedText(View(0).profile()->korean());
+    EXPECT_EQ(View(0).Label("UI/Info"), why);
+    EXPECT_FALSE(cluster->client(0).InRoom());
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
+    EXPECT_EQ(View(0).Label("UI/Info"), "");
+    // The tutorial button says the same.
+    cluster->client(0).Disconnect();
+    Run(0, [&] { Lobby(0).GoToTutorial(); });
+    EXPECT_EQ(View(0).Label("UI/Info"), why);
+}
+
+TEST_F(LobbyMatchmakingTest, ANicknameChosenAfterConnectingIsTheOneTheRoomShows) {
+    Start(2);
+    View(0).profile()->nickName = "Mina";  // the first run's window, after the lobby was joined
+    Join(0);
+    Join(1);
+    cluster->StepSeconds(1.1);
+    EXPECT_EQ(View(1).Label("UI/Names"), "Mina, nick 1");
+}
+
+TEST_F(LobbyMatchmakingTest, ALostConnectionInAStageIsExplainedAndRetryGoesBackToTheLobby) {
+    Start(1);
+    Join(0);
+    Run(0, [&] { Lobby(0).LoadLevel(); });
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName().rfind("Level", 0) == 0; }));
+    auto* transport = dynamic_cast<net::LocalTransport*>(cluster->client(0).Transport());
+    ASSERT_NE(transport, nullptr);
+    transport->ForceDisconnect();
+    NativeAlert& alerts = cluster->engine(0).Get<NativeAlert>();
+    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.isShowing(); }, 2));
+    EXPECT_EQ(alerts.current()->title, "connection to the server lost");
+    EXPECT_EQ(alerts.current()->buttons, std::vector<std::string>{"Retry"});
+    cluster->StepFrames(3);
+    EXPECT_EQ(alerts.pending(), 1u);  // one alert, however many drops follow
+    Run(0, [&] { alerts.Press(0); });
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName() == "SelectCharacter"; }));
+    EXPECT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
+}

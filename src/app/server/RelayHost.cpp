@@ -28,6 +28,8 @@ bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::
     return true;
 }
 
+const server::RoomService* RelayHost::Service() const { return relay_ ? &relay_->Service() : nullptr; }
+
 void RelayHost::Poll(int timeoutMs) {
     if (relay_) relay_->Poll(timeoutMs);
 }

@@ -7,7 +7,8 @@
 
 namespace kelvane::server {
 class RelayServer;
-}
+class RoomService;
+}  // namespace kelvane::server
 
 namespace kelvane::app {
 
@@ -21,6 +22,8 @@ public:
     void Poll(int timeoutMs = 0);
     void Stop();
     uint16_t Port() const { return port_; }
+    // The relay's room service (null before Start): its counters, for the metrics.
+    const server::RoomService* Service() const;
     const std::string& error() const { return error_; }
 
 private:

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "app/server/RelayHost.h"
 #include "app/server/ServerLog.h"
+#include "app/server/ServerMetrics.h"
 #include "platform/net/EnetHost.h"
 #include "server/chat/ChatService.h"
 #include "server/ranking/RankingDatabase.h"
@@ -59,6 +61,12 @@ bool PrepareDataDir(const std::string& dir) {
     return true;
 }
 
+void PublishRelay(const kelvane::app::RelayHost& relay, kelvane::app::ServerMetrics& metrics) {
+    const kelvane::server::RoomService* service = relay.Service();
+    if (!service) return;
+    metrics.Publish({service->RoomCount(), service->PeerCount(), service->Stats()});
+}
+
 int Run(const Config& cfg) {
     using namespace kelvane;
     using app::LogError;
@@ -73,7 +81,11 @@ int Run(const Config& cfg) {
         LogError("event=server.error reason=" + Quoted(db.lastError()));
         return 1;
     }
+    app::ServerMetrics metrics;  // before the HTTP server, whose request threads read it
     ranking::RankingHttpServer http(db, [](const std::string& line) { LogInfo(line); });
+    http.AddTextRoute({"/health", "application/json", [] { return app::ServerMetrics::HealthBody(); }});
+    http.AddTextRoute({"/metrics", "text/plain; version=0.0.4",
+                       [&metrics, &http] { return metrics.Render(http.RequestsByStatus()); }});
     ranking::RankingHttpServer::Options httpOptions;
     httpOptions.bindAddress = cfg.bind;
     httpOptions.port = cfg.httpPort;
@@ -124,10 +136,15 @@ int Run(const Config& cfg) {
                 static_cast<unsigned>(chatServer.Port()), http.Port());
     std::fflush(stdout);
 
+    auto nextPublish = std::chrono::steady_clock::now();
     while (!gStop.load()) {
         // The relay is the latency-critical service: it waits for traffic, chat is drained after.
         relay.Poll(2);
         chatServer.Poll(1);
+        if (std::chrono::steady_clock::now() >= nextPublish) {
+            PublishRelay(relay, metrics);
+            nextPublish += std::chrono::milliseconds(int(app::ServerMetrics::kPublishEvery * 1000));
+        }
     }
 
     LogInfo("event=server.stopping");

@@ -467,6 +467,29 @@ const SimResult& Simulation::result() const { return impl_->result; }
 
 double Simulation::simulatedSeconds() const { return impl_->stageStart < 0 ? 0 : impl_->now - impl_->stageStart; }
 
+// A connection attempt of its own before any client starts: a server that is not there is
+// reported within kReachSeconds instead of after every client's lobby has given up.
+bool Simulation::CanReach(const net::EnetTransportConfig& config) {
+    net::EnetTransport probe(config);
+    if (!probe.Connect()) return false;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<net::TransportEvent> events;
+    for (;;) {
+        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (waited >= kReachSeconds) return false;
+        events.clear();
+        probe.Poll(waited, events);
+        for (const net::TransportEvent& ev : events) {
+            if (ev.kind == net::TransportEvent::Kind::Connected) {
+                probe.Disconnect();
+                return true;
+            }
+            if (ev.kind == net::TransportEvent::Kind::Disconnected) return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 bool Simulation::Setup() {
     Impl& s = *impl_;
     const SimOptions& o = s.options;
@@ -519,6 +542,7 @@ bool Simulation::Setup() {
         if (o.client >= o.players) return s.Fail("--client must be below --players");
         if (s.viaLobby) return s.Fail("--client needs a fixed or random stage");
     }
+    if (!s.hub && !CanReach(enet)) return s.Fail("cannot reach " + o.server);
     for (int k = 0; k < o.players; ++k) {
         if (o.client >= 0 && k != o.client) continue;
         SimClient c = s.MakeClient(k, enet);

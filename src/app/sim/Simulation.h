@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace kelvane::net {
+struct EnetTransportConfig;
+}
+
 namespace kelvane::sim {
 
 struct SimOptions {
@@ -157,6 +161,11 @@ public:
     const SimResult& Finish();
     const SimResult& result() const;
     double simulatedSeconds() const;
+
+    // Seconds within which a server that does not answer is reported ("cannot reach HOST:PORT").
+    static constexpr double kReachSeconds = 4.0;
+    // Whether a room service answers at that address within kReachSeconds.
+    static bool CanReach(const net::EnetTransportConfig& config);
 
 private:
     struct Impl;

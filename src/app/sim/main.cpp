@@ -31,6 +31,7 @@
 // At the end play pauses everywhere for a second and every client's view is compared with client
 // 0's: "agree" (tile owners, each character's health, the network objects alive), "difference"
 // (the first one), "raced_tiles" and "unexplained" (see SimResult).
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,6 +67,23 @@ Result: one JSON line. Per client:
   state         a digest of this client's view at the end: every character copy (position,
                 health, skill points, side, alive) and every tile's side; clients that see the
                 same world give the same digest)";
+
+// The match, with a progress line on stderr every few seconds once a run has taken longer than
+// that (the JSON result alone stays on stdout).
+kelvane::sim::SimResult Run(const kelvane::sim::SimOptions& o) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kEvery = 2.0;
+    kelvane::sim::Simulation sim(o);
+    if (!sim.Setup()) return sim.result();
+    auto next = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEvery));
+    while (!sim.Done()) {
+        sim.Step();
+        if (Clock::now() < next) continue;
+        std::fprintf(stderr, "kelvane-sim: %.0f of %.0f s played\n", sim.simulatedSeconds(), o.seconds);
+        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kEvery));
+    }
+    return sim.Finish();
+}
 
 }  // namespace
 
@@ -125,7 +143,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    kelvane::sim::SimResult r = kelvane::sim::RunSimulation(o);
+    kelvane::sim::SimResult r = Run(o);
+    if (!r.error.empty()) std::fprintf(stderr, "kelvane-sim: %s\n", r.error.c_str());
     std::printf("%s\n", r.ToJson().c_str());
     return r.error.empty() ? 0 : 1;
 }

@@ -1,11 +1,20 @@
 #include "app/window/InputMapper.h"
 
 #include <cctype>
+#include <cmath>
 
+#include "app/window/AdvertScreen.h"
 #include "app/window/Renderer.h"
 #include "app/window/UiRenderer.h"
+#include "lobby/AdService.h"
+#include "lobby/LobbyWindow.h"
+#include "profile/PlayerData.h"
+#include "match/Player.h"
 #include "platform/core/Engine.h"
+#include "platform/core/SceneManager.h"
 #include "platform/input/Input.h"
+#include "platform/network/NetworkIdentity.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/UiSystem.h"
@@ -18,7 +27,73 @@ std::string Lower(std::string_view s) {
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
+
+constexpr float kClickSlop = 12;  // reference pixels a click may move and still be a click
+
+bool InStage(Engine& engine) { return engine.scenes().activeName().rfind("Level", 0) == 0; }
+
+Player* OwnCharacter(Engine& engine) {
+    for (GameObject* g : engine.FindGameObjectsWithTag("Player")) {
+        auto* id = g->GetComponent<NetworkIdentity>();
+        auto* p = g->GetComponent<Player>();
+        if (id && id->IsMine() && p) return p;
+    }
+    return nullptr;
+}
+
+bool Korean(Engine& engine) {
+    PlayerData* profile = engine.FindObjectOfType<PlayerData>(true);
+    return profile && profile->korean();
+}
 }  // namespace
+
+std::string InputMapper::LeaveQuestion(bool korean) {
+    return korean ? "경기를 떠날까요? (패배로 기록됩니다)" : "leave the match? (counts as a defeat)";
+}
+
+std::vector<std::string> InputMapper::LeaveAnswers(bool korean) {
+    return korean ? std::vector<std::string>{"떠나기", "계속하기"} : std::vector<std::string>{"Leave", "Stay"};
+}
+
+bool InputMapper::AttackTowards(Engine& engine, Vector2 screenPoint) {
+    Player* me = OwnCharacter(engine);
+    Camera* camera = Camera::main(engine);
+    if (!me || !me->isAlive || !camera) return false;
+    const Vector3 world = camera->ScreenToWorldPoint({screenPoint.x, screenPoint.y, 0});
+    const Vector3 from = me->transform().position();
+    const float dx = world.x - from.x, dy = world.y - from.y;
+    Engine::Scope scope(engine);
+    if (std::abs(dx) >= std::abs(dy)) {
+        if (dx >= 0) me->TurnRight();
+        else me->TurnLeft();
+    } else {
+        if (dy >= 0) me->TurnUp();
+        else me->TurnDown();
+    }
+    return PressHudButton(engine, "Attack");
+}
+
+// A lobby window (one of the canvas's own children that shows and hides as a window) is modal:
+// while one is up, a press outside the topmost one reaches nothing behind it.
+bool InputMapper::BlockedByWindow(Engine& engine, Vector2 p) {
+    const std::vector<UiElement> elements = engine.Get<UiSystem>().ScreenElements();
+    const UiElement* top = nullptr;
+    for (const UiElement& e : elements)
+        if (e.depth == 1 && e.object->GetComponent<LobbyWindow>()) top = &e;
+    return top && !top->rect.Contains(p);
+}
+
+bool InputMapper::AskBeforeLeaving(Engine& engine) {
+    if (!InStage(engine)) return false;
+    Player* me = OwnCharacter(engine);
+    if (!me || !me->isAlive) return false;
+    const bool korean = Korean(engine);
+    Engine* e = &engine;
+    engine.Get<NativeAlert>().Show(LeaveQuestion(korean), "", LeaveAnswers(korean), [e](int button) {
+        if (button == 0) e->Get<Input>().FeedKeyPress("Escape");
+    });
+    return true;
+}
 
 std::string InputMapper::HudActionForKey(std::string_view key) {
     std::string k = Lower(key);
@@ -86,12 +161,34 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
         case SDL_MOUSEBUTTONUP: {
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
             Vector2 p = view.ToReference(float(ev.button.x), float(ev.button.y));
-            if (ev.type == SDL_MOUSEBUTTONUP && AlertPress(engine, p.x, p.y)) {
-                input.FeedPointerUp(Input::kMouse, p);
+            if (AdvertScreen::Showing(engine)) {
+                if (ev.type == SDL_MOUSEBUTTONUP) AdvertScreen::Click(engine, p);
                 break;
             }
-            if (ev.type == SDL_MOUSEBUTTONDOWN) input.FeedPointerDown(Input::kMouse, p);
-            else input.FeedPointerUp(Input::kMouse, p);
+            if (ev.type == SDL_MOUSEBUTTONUP && AlertPress(engine, p.x, p.y)) {
+                input.FeedPointerUp(Input::kMouse, p);
+                fieldPress_ = false;
+                break;
+            }
+            if (ev.type == SDL_MOUSEBUTTONDOWN && BlockedByWindow(engine, p)) {
+                blockedPress_ = true;
+                break;
+            }
+            if (ev.type == SDL_MOUSEBUTTONUP && blockedPress_) {
+                blockedPress_ = false;
+                break;
+            }
+            if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                NativeAlert* alerts = engine.Find<NativeAlert>();
+                fieldPress_ =
+                    InStage(engine) && !(alerts && alerts->isShowing()) && !engine.Get<UiSystem>().IsPointerOverUi(p);
+                pressAt_ = p;
+                input.FeedPointerDown(Input::kMouse, p);
+                break;
+            }
+            input.FeedPointerUp(Input::kMouse, p);
+            if (fieldPress_ && (p - pressAt_).magnitude() <= kClickSlop) AttackTowards(engine, p);
+            fieldPress_ = false;
             break;
         }
         case SDL_MOUSEMOTION: {
@@ -104,6 +201,11 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
         case SDL_FINGERUP: {
             Vector2 p =
                 view.ToReference(ev.tfinger.x * float(view.windowWidth), ev.tfinger.y * float(view.windowHeight));
+            if (AdvertScreen::Showing(engine)) {
+                if (ev.type == SDL_FINGERUP) AdvertScreen::Click(engine, p);
+                break;
+            }
+            if (ev.type == SDL_FINGERDOWN && BlockedByWindow(engine, p)) break;  // no pointer: its moves go nowhere
             int id = PointerForFinger(ev.tfinger.fingerId, ev.type == SDL_FINGERDOWN);
             if (id < 0) break;
             if (ev.type == SDL_FINGERDOWN) {
@@ -117,29 +219,7 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
             }
             break;
         }
-        case SDL_KEYDOWN: {
-            SDL_Keycode sym = ev.key.keysym.sym;
-            if (sym == SDLK_F11) {
-                if (!ev.key.repeat) actions.toggleFullscreen = true;
-                break;
-            }
-            if (sym == SDLK_F3) {
-                if (!ev.key.repeat) actions.toggleStats = true;
-                break;
-            }
-            NativeAlert* alerts = engine.Find<NativeAlert>();
-            if (alerts && alerts->isShowing() && (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && !ev.key.repeat) {
-                alerts->Press(0);
-                break;
-            }
-            std::string name = SDL_GetKeyName(sym);
-            if (name.empty()) break;
-            input.FeedKeyDown(name);
-            std::string action = HudActionForKey(name);
-            if (!action.empty() && !ev.key.repeat && !engine.Get<UiSystem>().focusedField())
-                PressHudButton(engine, action);
-            break;
-        }
+        case SDL_KEYDOWN: HandleKeyDown(ev.key, engine, actions); break;
         case SDL_KEYUP: {
             std::string name = SDL_GetKeyName(ev.key.keysym.sym);
             if (!name.empty()) input.FeedKeyUp(name);
@@ -148,6 +228,30 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
         case SDL_TEXTINPUT: input.FeedText(ev.text.text); break;
         default: break;
     }
+}
+
+void InputMapper::HandleKeyDown(const SDL_KeyboardEvent& key, Engine& engine, WindowActions& actions) {
+    const SDL_Keycode sym = key.keysym.sym;
+    if (sym == SDLK_F11 || sym == SDLK_F3) {
+        if (!key.repeat) (sym == SDLK_F11 ? actions.toggleFullscreen : actions.toggleStats) = true;
+        return;
+    }
+    if (AdvertScreen::Showing(engine)) {
+        if (sym == SDLK_ESCAPE && !key.repeat) engine.Get<AdService>().Skip();
+        return;
+    }
+    NativeAlert* alerts = engine.Find<NativeAlert>();
+    if (alerts && alerts->isShowing() && !key.repeat) {
+        const AlertDialog* d = alerts->current();
+        if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return void(alerts->Press(0));
+        if (sym == SDLK_ESCAPE) return void(alerts->Press(int(d->buttons.size()) - 1));
+    }
+    if (sym == SDLK_ESCAPE && !key.repeat && !engine.Get<UiSystem>().focusedField() && AskBeforeLeaving(engine)) return;
+    std::string name = SDL_GetKeyName(sym);
+    if (name.empty()) return;
+    engine.Get<Input>().FeedKeyDown(name);
+    std::string action = HudActionForKey(name);
+    if (!action.empty() && !key.repeat && !engine.Get<UiSystem>().focusedField()) PressHudButton(engine, action);
 }
 
 void InputMapper::SyncTextInput(Engine& engine) {

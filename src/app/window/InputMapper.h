@@ -9,12 +9,20 @@
 // tap the HUD's attack, dash and skill buttons (a Button object named "AttackButton" or
 // "Attack", "DashButton" or "Dash", "SkillButton" or "Skill"), through the UI like a finger
 // would, so the game sees exactly what a touch on the button gives. While an alert is up,
-// presses go to its buttons (Return picks the first).
+// presses go to its buttons (Return picks the first, Esc the last). While a lobby window is up,
+// a press outside it does nothing (the window is modal).
+//
+// In a stage: a left click on the field (not on a control) turns the own character towards the
+// clicked point (the nearer of its four facings) and taps attack; Esc first asks "leave the
+// match? (counts as a defeat)" and gives the game the back key only when the player confirms.
 #include <SDL.h>
 
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
 
 namespace kelvane {
 class Engine;
@@ -45,12 +53,27 @@ public:
     static GameObject* FindHudButton(Engine& engine, std::string_view action);
     // Taps the button of a HUD action; false when the HUD has none.
     static bool PressHudButton(Engine& engine, std::string_view action);
+    // The question Esc asks in a stage, and its two answers (leave first), in Korean or English.
+    static std::string LeaveQuestion(bool korean);
+    static std::vector<std::string> LeaveAnswers(bool korean);
+    // Turns the own character towards a point of the screen (reference pixels) and taps attack;
+    // false when there is no character of this client's to turn, or no camera.
+    static bool AttackTowards(Engine& engine, Vector2 screenPoint);
 
 private:
     int PointerForFinger(SDL_FingerID finger, bool create);
     bool AlertPress(Engine& engine, float refX, float refY);
+    // A press at p would reach behind the lobby window that is up.
+    static bool BlockedByWindow(Engine& engine, Vector2 p);
+    // Esc in a stage while the own character lives: asks first (true when it did).
+    bool AskBeforeLeaving(Engine& engine);
+    void HandleKeyDown(const SDL_KeyboardEvent& key, Engine& engine, WindowActions& actions);
 
     std::map<SDL_FingerID, int> fingers_;
+    bool fieldPress_ = false;
+    bool blockedPress_ =
+        false;  // the mouse went down outside a modal window  // the mouse went down on the field, not on a control
+    Vector2 pressAt_{};
     bool textInput_ = false;
 };
 

@@ -3,8 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <sys/socket.h>
+
 #include <cstdlib>
+#include <map>
 #include <mutex>
+#include <vector>
 #include <thread>
 
 #include <httplib.h>
@@ -53,6 +57,9 @@ struct RankingHttpServer::Impl {
     std::mutex dbLock;
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
+    std::vector<TextRoute> extraRoutes;
+    mutable std::mutex countLock;
+    std::map<int, uint64_t> byStatus;  // answers to ranking requests (/.json), by HTTP status
 
     Impl(RankingDatabase& d, LogSink l) : db(d), log(std::move(l)) {}
 
@@ -88,6 +95,15 @@ struct RankingHttpServer::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
         });
         s.set_payload_max_length(kMaxBodyBytes);
+        s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+            if (req.path != "/.json") return;
+            std::lock_guard lock(countLock);
+            ++byStatus[res.status];
+        });
+        for (const TextRoute& route : extraRoutes)
+            s.Get(route.path, [route](const httplib::Request&, httplib::Response& res) {
+                res.set_content(route.body(), route.contentType);
+            });
 
         s.Get("/.json", [this](const httplib::Request& req, httplib::Response& res) {
             nlohmann::json doc;
@@ -170,6 +186,13 @@ bool RankingHttpServer::Start(const Options& options) {
     // One request per connection: after a refusal the unread body must not be taken for the next
     // request, and the library closes a connection only at the end of its keep-alive count.
     impl_->server->set_keep_alive_max_count(1);
+    // The library's default also sets SO_REUSEPORT, with which a second server binds the same
+    // port and the ranking silently splits between two databases: only SO_REUSEADDR here, so a
+    // port that is taken refuses the start.
+    impl_->server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
+    });
     impl_->Routes();
 
     int port = -1;
@@ -188,6 +211,13 @@ bool RankingHttpServer::Start(const Options& options) {
     httplib::Server* srv = impl_->server.get();
     impl_->thread = std::thread([srv] { srv->listen_after_bind(); });
     return true;
+}
+
+void RankingHttpServer::AddTextRoute(TextRoute route) { impl_->extraRoutes.push_back(std::move(route)); }
+
+std::map<int, uint64_t> RankingHttpServer::RequestsByStatus() const {
+    std::lock_guard lock(impl_->countLock);
+    return impl_->byStatus;
 }
 
 void RankingHttpServer::Stop() {

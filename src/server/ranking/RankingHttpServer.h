@@ -8,7 +8,9 @@
 // Plain HTTP is served only on a loopback address; any other bind address needs a certificate and
 // key. Requests are handled on a small pool of threads of the server's own; database calls are
 // serialised by one lock.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,16 @@ public:
     // Binds and starts serving on a background thread. False (with error()) when the options are
     // refused or the address cannot be bound.
     bool Start(const Options& options);
+    // A GET route of the host's own on the same port (health and metrics for operators), added
+    // before Start. The body is made on a request thread, so it must be safe to call from one.
+    struct TextRoute {
+        std::string path;
+        std::string contentType;
+        std::function<std::string()> body;
+    };
+    void AddTextRoute(TextRoute route);
+    // Answers to ranking requests so far, by HTTP status (safe from any thread).
+    std::map<int, uint64_t> RequestsByStatus() const;
     // Stops accepting, finishes the requests in progress and joins the thread.
     void Stop();
     int Port() const { return port_; }

@@ -618,11 +618,25 @@ bool RoomService::OnRpc(Peer& p, RpcMsg& m) {
     return true;
 }
 
+// Which room and object a refused stream was for and why, so that an operator can tell a late
+// packet for a destroyed object from a member writing what it does not control.
+std::string RoomService::StreamRefusal(const Room* room, uint32_t viewId) const {
+    const std::string object = "object " + std::to_string(viewId);
+    if (!room) return "stream for " + object + ": not in a room";
+    const std::string where = "stream in room '" + room->name + "' for " + object;
+    auto it = room->objects.find(viewId);
+    if (it == room->objects.end()) return where + ": no such object";
+    const uint32_t owner = it->second.created.owner;
+    if (owner == 0)
+        return where + ": a room object, controlled by the master (actor " + std::to_string(room->master) + ")";
+    return where + ": owned by actor " + std::to_string(owner);
+}
+
 void RoomService::OnStream(Peer& p, StreamMsg& m) {
     Room* room = RoomOf(p);
     auto it = room ? room->objects.find(m.viewId) : decltype(room->objects)::iterator{};
     if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {
-        Refuse(stats_.refusedStream, p, "stream");
+        Refuse(stats_.refusedStream, p, StreamRefusal(room, m.viewId));
         return;
     }
     Object& o = it->second;

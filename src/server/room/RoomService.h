@@ -119,6 +119,7 @@ private:
     bool OnNameDef(Peer& p, net::NameDefMsg& m);
     bool OnRpc(Peer& p, net::RpcMsg& m);
     void OnStream(Peer& p, net::StreamMsg& m);
+    std::string StreamRefusal(const Room* room, uint32_t viewId) const;
 
     Room* RoomOf(const Peer& p);
     Member* MemberOf(const Peer& p);

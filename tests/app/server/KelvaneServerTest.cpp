@@ -207,3 +207,47 @@ TEST(KelvaneServerTest, ReadsOptionsFromAConfigFile) {
     server.Signal(SIGTERM);
     EXPECT_EQ(WEXITSTATUS(server.Wait()), 0);
 }
+
+TEST(KelvaneServerTest, TheHttpPortServesHealthAndPrometheusMetrics) {
+    TempDir dir;
+    ServerProcess server(Args(dir), dir / "server.log");
+    const int port = PortIn(server.ReadLine(), "http");
+    ASSERT_GT(port, 0);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    kelvane::http::HttpClient client;
+    auto health = client.Get(base + "/health");
+    ASSERT_TRUE(kelvane::testing::Finish(client, health));
+    ASSERT_TRUE(health->ok()) << health->error();
+    EXPECT_EQ(json::parse(health->body()), (json{{"status", "ok"}}));
+    for (const char* path : {"/.json", "/.json", "/nothing-here"}) {
+        auto r = client.Get(base + path);
+        ASSERT_TRUE(kelvane::testing::Finish(client, r));
+    }
+    auto metrics = client.Get(base + "/metrics");
+    ASSERT_TRUE(kelvane::testing::Finish(client, metrics));
+    ASSERT_TRUE(metrics->ok()) << metrics->error();
+    const std::string text = metrics->body();
+    for (const char* expected :
+         {"# TYPE kelvane_relay_rooms gauge\nkelvane_relay_rooms 0\n", "# TYPE kelvane_relay_peers gauge\n",
+          "kelvane_relay_messages_total{direction=\"in\"} ", "kelvane_relay_bytes_total{direction=\"out\"} ",
+          "kelvane_relay_refusals_total{cause=\"stream\"} 0\n", "kelvane_ranking_requests_total{status=\"200\"} 2\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // Only ranking requests are counted as such: not the unknown path, not the operators' pages.
+    EXPECT_EQ(text.find("status=\"404\""), std::string::npos) << text;
+}
+
+TEST(KelvaneServerTest, ARankingPortThatIsTakenRefusesTheStart) {
+    TempDir dir, other;
+    ServerProcess first(Args(dir), dir / "server.log");
+    const int port = PortIn(first.ReadLine(), "http");
+    ASSERT_GT(port, 0);
+    ServerProcess second(
+        {"--port", "0", "--chat-port", "0", "--http-port", std::to_string(port), "--data-dir", other / "data"},
+        other / "server.log");
+    EXPECT_EQ(second.ReadLine(5000), "");  // never listening
+    const int status = second.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(other / "server.log").find("cannot bind the ranking server"), std::string::npos)
+        << ReadFile(other / "server.log");
+}

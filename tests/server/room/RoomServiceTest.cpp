@@ -560,5 +560,35 @@ TEST(RoomService, AFloodingPeerIsDisconnectedWhileOthersCarryOn) {
     EXPECT_TRUE(c.rec.Has("player left 2"));
 }
 
+// An operator reading the log learns which room and object a refused stream was for and why.
+TEST(RoomService, ARefusedStreamIsLoggedWithItsRoomObjectAndReason) {
+    NetTestCluster cluster;
+    std::vector<std::string> lines;
+    cluster.Service().log = [&](std::string_view line) { lines.emplace_back(line); };
+    TestClient& owner = cluster.AddInRoom("owner", "arena");
+    TestClient& other = cluster.AddInRoom("other", "arena");
+    const uint32_t id = owner.net.InstantiateObject("Knight", {}, {}, false);
+    cluster.Step(2);
+    std::vector<uint8_t> payload;
+    WireWriter w(payload);
+    Encode(w, StreamMsg{id, 7, {1}});
+    other.net.SendRawForTesting(MsgType::Stream, payload, Channel::Unreliable);
+    payload.clear();
+    WireWriter w2(payload);
+    Encode(w2, StreamMsg{id + 999, 8, {1}});
+    other.net.SendRawForTesting(MsgType::Stream, payload, Channel::Unreliable);
+    cluster.Step(3);
+    std::vector<std::string> refused;
+    for (const std::string& l : lines)
+        if (l.rfind("refused stream", 0) == 0) refused.push_back(l);
+    ASSERT_EQ(refused.size(), 2u) << ::testing::PrintToString(lines);
+    const std::string actor = std::to_string(owner.net.LocalActor());
+    EXPECT_NE(refused[0].find("in room 'arena' for object " + std::to_string(id) + ": owned by actor " + actor),
+              std::string::npos)
+        << refused[0];
+    EXPECT_NE(refused[1].find("for object " + std::to_string(id + 999) + ": no such object"), std::string::npos)
+        << refused[1];
+}
+
 }  // namespace
 }  // namespace kelvane::server
