@@ -210,6 +210,12 @@ void LobbyManager::OnDisconnected(net::DisconnectCause cause) {
     SetJoinInteractable(false);
     SetInfo(std::string("마스터 서버 접속에 실패하였습니다. - ") + net::ToString(cause));
     errorShown_ = true;
+    // An id this machine never had bound belongs to another player: draw another and connect as it.
+    if (cause == net::DisconnectCause::WrongSecret && data && !engine().Get<NetworkRuntime>().HasBound(data->guid)) {
+        data->guid = PlayerData::NewGuidPrefix();
+        data->Save();
+        return ConnectToService();
+    }
     Reconnect();
 }
 

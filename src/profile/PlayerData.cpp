@@ -150,12 +150,15 @@ void PlayerData::PlayEffect(Effect e) { engine().Get<SoundRequests>().effect.Rai
 void PlayerData::SetShareLabel(const std::string& text) { events().shareLabelChanged.Raise(text); }
 
 std::string PlayerData::NewGuidPrefix() {
-    // A version-4 GUID's canonical text starts with eight hexadecimal digits of random bits.
+    // Five symbols of the widest alphabet every use of the id accepts (typed friend ids, chat and
+    // network user ids, the secret's file name): letters and digits, 62^5 ids rather than the 16^5
+    // of hexadecimal digits, so that two players rarely draw the same one.
+    static constexpr char kSymbols[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     std::random_device rd;
-    std::uniform_int_distribution<uint32_t> dist;
-    char buf[9];
-    std::snprintf(buf, sizeof buf, "%08x", dist(rd));
-    return std::string(buf, 5);
+    std::uniform_int_distribution<size_t> pick(0, sizeof kSymbols - 2);
+    std::string id;
+    for (int i = 0; i < 5; ++i) id += kSymbols[pick(rd)];
+    return id;
 }
 
 void PlayerData::RebuildCharacterOrder() {

@@ -132,6 +132,8 @@ public:
     // A save the player's action causes: writes the whole profile (in the lobby, after taking the
     // roster's order into characterOrder).
     void Save();
+    // A fresh 5-character player id (see guid).
+    static std::string NewGuidPrefix();
     void SetCharacter(int num, const std::string& playerNickname, int level);
     void SetNickName();
     void SetTeamPlay();
@@ -178,7 +180,6 @@ private:
     void SaveAs(SaveKind kind);
     void RebuildCharacterOrder();
     void TellPlayer(const std::string& message);
-    static std::string NewGuidPrefix();
     Routine TutorialCheckRoutine();
 
     void PlayEffect(Effect e);

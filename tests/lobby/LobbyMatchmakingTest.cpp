@@ -2,6 +2,7 @@
 // the waiting window, teams, the stage start for every member, leaving, the tutorial room,
 // disconnects, the back key, friends and sharing.
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "lobby/LobbySceneFixture.h"
@@ -268,6 +269,28 @@ TEST_F(LobbyMatchmakingTest, ADisconnectShowsItsCauseAndReconnects) {
     ASSERT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
     EXPECT_TRUE(View(0).Interactable("UI/Join"));
     Join(0);
+}
+
+TEST_F(LobbyMatchmakingTest, AnIdAnotherPlayerHoldsIsDrawnAgainAndSaved) {
+    // Client 1 binds "id000" first; client 0's new profile drew the same id.
+    cluster = std::make_unique<TestCluster>(2, 7, data.path());
+    ASSERT_TRUE(cluster->net(1).Connect("id000", "Other"));
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->client(1).IsConnected(); }));
+    Engine& e = cluster->engine(0);
+    kelvane::testing::SaveProfile(e, "id000", "nick 0", {});
+    ASSERT_TRUE(e.scenes().LoadSceneNow("SelectCharacter"));
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
+    const std::string id = cluster->client(0).UserId();
+    EXPECT_NE(id, "id000");
+    ASSERT_EQ(id.size(), 5u);
+    EXPECT_TRUE(std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c); }));
+    EXPECT_EQ(View(0).profile()->guid, id);
+    auto saved = e.Get<SaveStoreModule>().store().LoadRaw("data");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["guid"], id);
+    EXPECT_TRUE(cluster->client(1).IsConnected());
+    EXPECT_TRUE(e.Get<NetworkRuntime>().HasBound(id));
+    EXPECT_FALSE(e.Get<NetworkRuntime>().HasBound("id000"));
 }
 
 TEST_F(LobbyMatchmakingTest, JoinWhileDisconnectedDoesNothing) {

@@ -34,8 +34,9 @@ TEST_F(PlayerDataTest, FirstRunOnAJapaneseDeviceUsesEnglishAndOpensTheFirstRunWi
     EXPECT_FALSE(p->korean());
     EXPECT_EQ(p->lastLoad().status, ProfileLoadResult::Status::Missing);
     EXPECT_EQ(p->guid.size(), 5u);
+    // Letters and digits: the widest alphabet every use of the id accepts.
     EXPECT_TRUE(std::all_of(p->guid.begin(), p->guid.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     })) << p->guid;
     EXPECT_EQ(p->today, "05");
     EXPECT_EQ(p->crystaladAmount, 10);

@@ -91,6 +91,7 @@ const char* CauseName(Cause cause) {
         case Cause::ServerFull: return "server-full";
         case Cause::ServerShutdown: return "server-shutdown";
         case Cause::MessageTooLarge: return "message-too-large";
+        case Cause::TooManyRefusals: return "too-many-refusals";
     }
     return "unknown";
 }

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <algorithm>
+
 #include "platform/net/EnetTransport.h"
 
 namespace kelvane::net {
@@ -11,6 +13,17 @@ namespace {
 // The id the core knows a peer by lives in the peer's data pointer; 0 means the core is done
 // with it (dropped or never accepted).
 PeerId IdOf(const ENetPeer* peer) { return PeerId(reinterpret_cast<uintptr_t>(peer->data)); }
+
+bool IsHalfOpen(const ENetPeer* p) {
+    return p->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p->state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           p->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[64] = "?";
+    enet_address_get_host_ip(&a, ip, sizeof ip);
+    return std::string(ip) + ":" + std::to_string(a.port);
+}
 
 }  // namespace
 
@@ -45,30 +58,46 @@ bool EnetHost::Start() {
     }
     host_->maximumPacketSize = config_.maxPacketBytes;
     host_->maximumWaitingData = config_.maxWaitingData;
-    host_->duplicatePeers = config_.peersPerAddress;
+    // Connected peers are limited per address here, half-open attempts by the sweep.
+    host_->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    halfOpen_.assign(host_->peerCount, HalfOpen{});
     ENetAddress bound{};
     port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : host_->address.port;
     return true;
 }
 
+void EnetHost::Refuse(ENetPeer* peer, DisconnectCause cause, const std::string& why) {
+    if (config_.log) config_.log("event=" + config_.name + ".refused remote=" + AddressText(peer->address) + " " + why);
+    peer->data = nullptr;
+    enet_peer_disconnect(peer, uint32_t(cause));
+}
+
 void EnetHost::OnConnectEvent(ENetPeer* peer, uint32_t data, double now) {
     if (data != kProtocolVersion) {
-        if (config_.log) {
-            char addr[64] = "?";
-            enet_address_get_host_ip(&peer->address, addr, sizeof addr);
-            config_.log("event=" + config_.name + ".refused remote=" + std::string(addr) + ":" +
-                        std::to_string(peer->address.port) +
-                        " cause=protocol-mismatch version=" + std::to_string(data));
-        }
-        peer->data = nullptr;
-        enet_peer_disconnect(peer, uint32_t(DisconnectCause::ProtocolMismatch));
-        return;
+        ++counters_.refusedProtocol;
+        return Refuse(peer, DisconnectCause::ProtocolMismatch,
+                      "cause=protocol-mismatch version=" + std::to_string(data));
     }
+    size_t& fromAddress = connectedPerAddress_[peer->address.host];
+    if (fromAddress >= config_.peersPerAddress) {
+        ++counters_.refusedPerAddress;
+        return Refuse(peer, DisconnectCause::ServerFull,
+                      "cause=server-full reason=\"too many peers from the address\"");
+    }
+    ++fromAddress;
     const PeerId id = nextPeer_++;
     peer->data = reinterpret_cast<void*>(uintptr_t(id));
     peers_[id] = peer;
     enet_peer_timeout(peer, 32, config_.peerTimeoutMinMs, config_.peerTimeoutMaxMs);
-    core_.OnConnect(id, now);
+    core_.OnConnect(id, now, peer->address.host);
+}
+
+void EnetHost::Forget(ENetPeer* peer) {
+    if (IdOf(peer) != 0) {
+        auto it = connectedPerAddress_.find(peer->address.host);
+        if (it != connectedPerAddress_.end() && --it->second == 0) connectedPerAddress_.erase(it);
+    }
+    peer->data = nullptr;
 }
 
 void EnetHost::Poll(int timeoutMs) {
@@ -89,7 +118,7 @@ void EnetHost::Poll(int timeoutMs) {
             }
             case ENET_EVENT_TYPE_DISCONNECT: {
                 const PeerId id = IdOf(ev.peer);
-                ev.peer->data = nullptr;
+                Forget(ev.peer);
                 if (id != 0 && peers_.erase(id))
                     core_.OnDisconnect(id, ev.data == uint32_t(DisconnectCause::ClientRequest)
                                                ? DisconnectCause::ClientRequest
@@ -108,13 +137,46 @@ void EnetHost::Poll(int timeoutMs) {
 }
 
 void EnetHost::SweepHalfOpen(double now) {
-    if (now - lastSweep_ <= 0.25) return;
+    if (now - lastSweep_ < 0.05) return;
     lastSweep_ = now;
+    struct Open {
+        ENetPeer* peer;
+        double since;
+    };
+    std::vector<Open> open;
     for (size_t i = 0; i < host_->peerCount; ++i) {
         ENetPeer* p = &host_->peers[i];
-        if (p->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p->state == ENET_PEER_STATE_CONNECTION_PENDING ||
-            p->state == ENET_PEER_STATE_CONNECTION_SUCCEEDED)
-            enet_peer_timeout(p, 8, 1000, 2000);
+        HalfOpen& seen = halfOpen_[i];
+        if (!IsHalfOpen(p)) {
+            seen = HalfOpen{};
+            continue;
+        }
+        if (seen.since == 0 || seen.connectId != p->connectID) seen = HalfOpen{p->connectID, now};
+        if (now - seen.since > config_.halfOpenSeconds) {
+            ++counters_.halfOpenCut;
+            enet_peer_reset(p);
+            seen = HalfOpen{};
+            continue;
+        }
+        open.push_back({p, seen.since});
+    }
+    if (open.size() <= std::min(config_.halfOpenPerAddress, config_.halfOpenTotal)) return;
+    // Newest first: an honest attempt completes within a round trip, a flood's attempts linger.
+    std::sort(open.begin(), open.end(), [](const Open& a, const Open& b) { return a.since > b.since; });
+    std::unordered_map<uint32_t, size_t> perAddress;
+    size_t kept = 0;
+    for (const Open& o : open) {
+        size_t& n = perAddress[o.peer->address.host];
+        // Every attempt gets one round trip's grace before the caps apply to it.
+        const bool young = now - o.since < 0.1;
+        if (!young && (n >= config_.halfOpenPerAddress || kept >= config_.halfOpenTotal)) {
+            ++counters_.halfOpenCut;
+            halfOpen_[size_t(o.peer - host_->peers)] = HalfOpen{};
+            enet_peer_reset(o.peer);
+            continue;
+        }
+        ++n;
+        ++kept;
     }
 }
 
@@ -133,6 +195,7 @@ void EnetHost::Shutdown() {
     enet_host_destroy(host_);
     host_ = nullptr;
     peers_.clear();
+    connectedPerAddress_.clear();
 }
 
 void EnetHost::SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) {
@@ -146,7 +209,7 @@ void EnetHost::SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> dat
 void EnetHost::DropPeer(PeerId peer, DisconnectCause cause) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
-    it->second->data = nullptr;
+    Forget(it->second);
     // Sends what is queued for the peer (the cause included), then closes.
     enet_peer_disconnect_later(it->second, uint32_t(cause));
     peers_.erase(it);

@@ -4,13 +4,17 @@
 // before it returns. The connect request's data word must carry the protocol version; a peer of
 // another version is refused before the core hears of it.
 //
-// Limits: packet and waiting-data sizes, peers in total and per address, peer timeouts, and a
-// short leash for connection attempts that never complete (so they cannot hold slots for long).
+// Limits: packet and waiting-data sizes (so a peer cannot make the host hold unfinished fragments),
+// peers in total and connected peers per address, peer timeouts, and a short leash for connection
+// attempts that never complete: a half-open attempt is cut after halfOpenSeconds, and beyond
+// halfOpenPerAddress (per address) or halfOpenTotal (in all) the oldest are cut first, so a flood
+// of them cannot hold the slots honest peers need.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/net/Transport.h"
 
@@ -28,6 +32,9 @@ struct EnetHostConfig {
     uint32_t peerTimeoutMaxMs = 15000;
     size_t maxPacketBytes = 16 * 1024;
     size_t maxWaitingData = 64 * 1024;
+    double halfOpenSeconds = 2.0;
+    size_t halfOpenPerAddress = 8;
+    size_t halfOpenTotal = 128;
     // Names the service in log lines ("relay", "chat").
     std::string name = "relay";
     // One key=value line per connection refused before it reaches the core. May be empty.
@@ -57,8 +64,21 @@ public:
     void SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) override;
     void DropPeer(PeerId peer, DisconnectCause cause) override;
 
+    struct Counters {
+        uint64_t halfOpenCut = 0;        // attempts cut by the leash
+        uint64_t refusedPerAddress = 0;  // connections over the per-address limit
+        uint64_t refusedProtocol = 0;    // connections of another protocol version
+    };
+    const Counters& Stats() const { return counters_; }
+
 private:
+    struct HalfOpen {
+        uint32_t connectId = 0;
+        double since = 0;
+    };
     void OnConnectEvent(_ENetPeer* peer, uint32_t data, double now);
+    void Refuse(_ENetPeer* peer, DisconnectCause cause, const std::string& why);
+    void Forget(_ENetPeer* peer);
     void SweepHalfOpen(double now);
 
     ServerCore& core_;
@@ -68,7 +88,10 @@ private:
     std::string error_;
     PeerId nextPeer_ = 1;
     std::unordered_map<PeerId, _ENetPeer*> peers_;
+    std::unordered_map<uint32_t, size_t> connectedPerAddress_;
+    std::vector<HalfOpen> halfOpen_;  // by peer slot
     double lastSweep_ = 0;
+    Counters counters_;
 };
 
 }  // namespace kelvane::net

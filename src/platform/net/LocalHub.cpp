@@ -62,8 +62,9 @@ void LocalHub::Pump(double now) {
         toServer_.erase(toServer_.begin());
         switch (f.kind) {
             case Kind::Connect: {
-                core_->OnConnect(f.peer, now);
                 auto it = endpoints_.find(f.peer);
+                core_->OnConnect(f.peer, now, it != endpoints_.end() ? it->second->address_ : 0);
+                it = endpoints_.find(f.peer);
                 if (it != endpoints_.end()) {
                     TransportEvent ev;
                     ev.kind = TransportEvent::Kind::Connected;

@@ -91,6 +91,8 @@ public:
     void ForceDisconnect();
     // The peer id the core knows this client by (0 when not connected).
     PeerId Peer() const { return peer_; }
+    // The address the core is told this client connects from (for limits per address).
+    void SetAddress(uint32_t address) { address_ = address; }
 
 private:
     friend class LocalHub;
@@ -98,6 +100,7 @@ private:
 
     LocalHub* hub_;
     PeerId peer_ = 0;
+    uint32_t address_ = 0;
     double latency_ = 0, now_ = 0, lastReliableIn_ = 0;
     uint64_t seq_ = 0;
     std::map<std::pair<double, uint64_t>, TransportEvent> inbox_;

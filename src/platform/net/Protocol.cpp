@@ -20,6 +20,7 @@ const char* ToString(DisconnectCause cause) {
         case DisconnectCause::BadPackets: return "BadPackets";
         case DisconnectCause::ServerShutdown: return "ServerShutdown";
         case DisconnectCause::LoggedInElsewhere: return "LoggedInElsewhere";
+        case DisconnectCause::TooManyRefusals: return "TooManyRefusals";
     }
     return "Unknown";
 }

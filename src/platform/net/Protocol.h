@@ -97,8 +97,9 @@ enum class DisconnectCause : uint8_t {
     BadPackets,         // kept sending undecodable data
     ServerShutdown,     // the service is stopping
     LoggedInElsewhere,  // the same user connected again (chat)
+    TooManyRefusals,    // kept sending requests the service refuses
 };
-inline constexpr uint8_t kMaxDisconnectCause = uint8_t(DisconnectCause::LoggedInElsewhere);
+inline constexpr uint8_t kMaxDisconnectCause = uint8_t(DisconnectCause::TooManyRefusals);
 const char* ToString(DisconnectCause cause);
 
 // Which room operation a JoinFailed answers.

@@ -62,7 +62,9 @@ class ServerCore {
 public:
     virtual ~ServerCore() = default;
     virtual void AttachSink(PeerSink* sink) = 0;
-    virtual void OnConnect(PeerId peer, double now) = 0;
+    // address: the peer's IPv4 address as the transport sees it (0 when it has none), for limits
+    // per address.
+    virtual void OnConnect(PeerId peer, double now, uint32_t address = 0) = 0;
     virtual void OnData(PeerId peer, std::span<const uint8_t> datagram, Channel channel, double now) = 0;
     // The peer closed the link (ClientRequest) or it was lost (ConnectionLost); not called for
     // peers the core dropped itself.

@@ -18,11 +18,15 @@ namespace {
 net::NetVec3 ToNet(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 FromNet(const net::NetVec3& v) { return {v.x, v.y, v.z}; }
 
-// The secret that binds this client's user id, kept in a file only its user can read.
-std::string LoadOrCreateSecret(const std::string& dir, const std::string& userId) {
+std::filesystem::path IdentityPath(const std::string& dir, const std::string& userId, const char* extension) {
     std::string safe;
     for (char c : userId) safe += (std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    std::filesystem::path path = std::filesystem::path(dir.empty() ? "." : dir) / ("identity-" + safe + ".secret");
+    return std::filesystem::path(dir.empty() ? "." : dir) / ("identity-" + safe + extension);
+}
+
+// The secret that binds this client's user id, kept in a file only its user can read.
+std::string LoadOrCreateSecret(const std::string& dir, const std::string& userId) {
+    std::filesystem::path path = IdentityPath(dir, userId, ".secret");
     {
         std::ifstream in(path);
         std::string s;
@@ -63,6 +67,17 @@ bool NetworkRuntime::Connect(const std::string& userId, const std::string& nickn
 
 std::string NetworkRuntime::IdentitySecret(const std::string& userId) const {
     return LoadOrCreateSecret(engine_.options().saveDir, userId);
+}
+
+bool NetworkRuntime::HasBound(const std::string& userId) const {
+    std::error_code ec;
+    return std::filesystem::exists(IdentityPath(engine_.options().saveDir, userId, ".bound"), ec);
+}
+
+void NetworkRuntime::OnConnectedToMaster() {
+    // Welcomed: the service holds this machine's secret for the id. Marked once, next to it.
+    if (client_.UserId().empty() || HasBound(client_.UserId())) return;
+    std::ofstream(IdentityPath(engine_.options().saveDir, client_.UserId(), ".bound")) << "bound\n";
 }
 
 void NetworkRuntime::SetTemplateSource(TemplateSource source, TemplateSink sink) {

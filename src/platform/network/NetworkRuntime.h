@@ -39,6 +39,9 @@ public:
     // The secret that proves userId to the room service (created on first use). Other services
     // that bind writes to the player (the ranking) take the same one.
     std::string IdentitySecret(const std::string& userId) const;
+    // True once the service has welcomed userId from this machine, that is, bound it to this
+    // machine's secret. An id never bound here and refused as the wrong secret is someone else's.
+    bool HasBound(const std::string& userId) const;
 
     // Builds the local copy of a network object from its template name; returns it inactive.
     // The default instantiates the template; the game's pool replaces it.
@@ -67,6 +70,7 @@ public:
     void ObjectDestroyed(GameObject& g) override;
 
     // NetworkListener
+    void OnConnectedToMaster() override;
     void OnObjectCreated(const net::NetworkObjectInfo& object) override;
     void OnObjectDestroyed(uint32_t viewId) override;
     void OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) override;

@@ -51,6 +51,17 @@ void ChatIdentityStore::Close() {
     db_ = nullptr;
 }
 
+bool ChatIdentityStore::Contains(const std::string& userId) {
+    if (!db_) return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM identities WHERE user = ?1", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_text(st, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    return found;
+}
+
 ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, const std::string& secret) {
     if (!db_) return Result::Error;
     sqlite3_stmt* st = nullptr;

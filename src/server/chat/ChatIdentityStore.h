@@ -20,6 +20,8 @@ public:
     const std::string& lastError() const { return lastError_; }
     // Binds userId to secret on first use; later compares in constant time.
     Result Check(const std::string& userId, const std::string& secret);
+    // True when userId is bound (false as well when the store cannot be read).
+    bool Contains(const std::string& userId);
     void Close();
 
 private:

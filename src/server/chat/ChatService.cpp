@@ -22,7 +22,9 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 ChatService::ChatService(ChatServiceOptions options)
-    : options_(std::move(options)), identities_(std::make_unique<ChatIdentityStore>(options_.identityPath)) {
+    : options_(std::move(options)),
+      identities_(std::make_unique<ChatIdentityStore>(options_.identityPath)),
+      newIdentities_(options_.newIdentityBurst, options_.newIdentitiesPerSecond) {
     if (!identities_->IsOpen()) lastError_ = identities_->lastError();
 }
 
@@ -44,7 +46,7 @@ void ChatService::Send(net::PeerId peer, const ServerMessage& m) {
     if (sink_) sink_->SendToPeer(peer, net::Channel::Reliable, Encode(m));
 }
 
-void ChatService::OnConnect(net::PeerId peer, double now) {
+void ChatService::OnConnect(net::PeerId peer, double now, uint32_t address) {
     if (peers_.count(peer)) return;
     if (peers_.size() >= options_.maxPeers) {
         Log("event=chat.refused peer=" + std::to_string(peer) + " cause=server-full");
@@ -57,6 +59,7 @@ void ChatService::OnConnect(net::PeerId peer, double now) {
     }
     Peer& p = peers_[peer];
     p.connectedAt = p.refilledAt = now;
+    p.address = address;
     p.tokens = options_.frameBurst;
 }
 
@@ -160,16 +163,16 @@ void ChatService::OnData(net::PeerId peer, std::span<const uint8_t> datagram, ne
             bad = true;
             return false;
         }
-        HandleMessage(peer, p, *msg);
+        HandleMessage(peer, p, *msg, now);
         // The peer may have been kicked: nothing more of its datagram counts.
         return peers_.count(peer) != 0;
     });
     if ((!framed || bad) && peers_.count(peer)) BadFrame(peer, p, "undecodable frame");
 }
 
-void ChatService::HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg) {
+void ChatService::HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg, double now) {
     if (!p.welcomed) {
-        if (auto* h = std::get_if<Hello>(&msg)) return OnHello(peer, p, *h);
+        if (auto* h = std::get_if<Hello>(&msg)) return OnHello(peer, p, *h, now);
         return BadFrame(peer, p, "message before introduction");
     }
     std::visit(
@@ -196,7 +199,7 @@ void ChatService::HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& 
         msg);
 }
 
-void ChatService::OnHello(net::PeerId peer, Peer& p, const Hello& m) {
+void ChatService::OnHello(net::PeerId peer, Peer& p, const Hello& m, double now) {
     auto refuse = [&](Cause cause, const std::string& text) {
         Log("event=chat.refused peer=" + std::to_string(peer) + " user=" + Quote(m.userId) +
             " cause=" + CauseName(cause));
@@ -210,6 +213,8 @@ void ChatService::OnHello(net::PeerId peer, Peer& p, const Hello& m) {
     }
     if (!IsValidId(m.userId)) return refuse(Cause::InvalidIdentity, "the user id is malformed");
     if (m.secret.size() < kMinSecretBytes) return refuse(Cause::InvalidIdentity, "the secret is too short");
+    if (!identities_->Contains(m.userId) && !newIdentities_.Take(p.address, now))
+        return refuse(Cause::RateLimit, "too many new user ids from this address; try again later");
     switch (identities_->Check(m.userId, m.secret)) {
         case ChatIdentityStore::Result::Bound:
         case ChatIdentityStore::Result::Matched: break;

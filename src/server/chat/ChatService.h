@@ -15,8 +15,9 @@
 //
 // Limits: text length (a longer message is refused with a notice), friends per user, channels
 // per user, and frames per second per connection (token bucket; a flooder is disconnected with
-// Cause::RateLimit). Datagrams that do not decode are dropped; after maxBadFrames of them the
-// connection is closed with Cause::BadPackets.
+// Cause::RateLimit), and new user ids per address (a burst, then one per 1/newIdentitiesPerSecond
+// seconds; a hello over that is refused with Cause::RateLimit). Datagrams that do not decode are dropped; after
+// maxBadFrames of them the connection is closed with Cause::BadPackets.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <unordered_map>
 
 #include "platform/chat/ChatProtocol.h"
+#include "platform/net/PerAddressLimiter.h"
 #include "platform/net/Transport.h"
 
 namespace kelvane::chat {
@@ -43,6 +45,8 @@ struct ChatServiceOptions {
     int maxBadFrames = 5;
     double helloTimeoutSeconds = 10;
     size_t maxPeers = 4096;
+    double newIdentityBurst = 20;
+    double newIdentitiesPerSecond = 1.0 / 30;
     std::function<void(const std::string&)> log;  // one key=value line per event
 };
 
@@ -58,7 +62,7 @@ public:
     const std::string& lastError() const { return lastError_; }
 
     void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
-    void OnConnect(net::PeerId peer, double now) override;
+    void OnConnect(net::PeerId peer, double now, uint32_t address = 0) override;
     void OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) override;
     void OnDisconnect(net::PeerId peer, Cause cause = Cause::ConnectionLost) override;
     // Timers: introductions that never came.
@@ -84,6 +88,7 @@ private:
         double tokens = 0;
         double refilledAt = 0;
         int badFrames = 0;
+        uint32_t address = 0;
     };
 
     void Send(net::PeerId peer, const ServerMessage& m);
@@ -91,12 +96,12 @@ private:
     void Remove(net::PeerId peer, Cause cause);
     void BadFrame(net::PeerId peer, Peer& p, const char* reason);
     bool TakeToken(net::PeerId peer, Peer& p, double now);
-    void HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg);
+    void HandleMessage(net::PeerId peer, Peer& p, const ClientMessage& msg, double now);
     void PushStatus(const Peer& p, bool gotMessage);
     void Log(const std::string& line) const;
     std::string Describe(net::PeerId peer, const Peer& p) const;
 
-    void OnHello(net::PeerId peer, Peer& p, const Hello& m);
+    void OnHello(net::PeerId peer, Peer& p, const Hello& m, double now);
     void OnAddFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users);
     void OnRemoveFriends(net::PeerId peer, Peer& p, const std::vector<std::string>& users);
     void OnSetStatus(net::PeerId peer, Peer& p, const SetStatus& m);
@@ -113,6 +118,7 @@ private:
     std::unordered_map<std::string, net::PeerId> users_;               // welcomed users
     std::unordered_map<std::string, std::set<net::PeerId>> listedBy_;  // user -> peers listing it
     std::unordered_map<std::string, std::set<net::PeerId>> channels_;  // channel -> subscribers
+    net::PerAddressLimiter newIdentities_;
 };
 
 }  // namespace kelvane::chat

@@ -1,10 +1,12 @@
 #include "server/room/IdentityRegistry.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -13,16 +15,6 @@
 
 namespace kelvane::server {
 namespace {
-
-std::string ToHex(const uint8_t* p, size_t n) {
-    static const char* kHex = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) {
-        s += kHex[p[i] >> 4];
-        s += kHex[p[i] & 15];
-    }
-    return s;
-}
 
 bool FromHex(const std::string& s, uint8_t* out, size_t n) {
     if (s.size() != 2 * n) return false;
@@ -39,10 +31,93 @@ bool FromHex(const std::string& s, uint8_t* out, size_t n) {
     return true;
 }
 
+// True when the file exists and is not an SQLite database (the older text format).
+bool IsTextFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    char head[16] = {};
+    in.read(head, sizeof head);
+    if (in.gcount() == 0) return false;  // empty: SQLite makes it a database
+    return std::memcmp(head, "SQLite format 3", 16) != 0;
+}
+
 }  // namespace
 
 IdentityRegistry::IdentityRegistry(std::string path) : path_(std::move(path)) {
-    if (!path_.empty()) Load();
+    if (!Open()) lastSaveOk_ = false;
+}
+
+IdentityRegistry::~IdentityRegistry() {
+    Flush();
+    sqlite3_finalize(select_);
+    sqlite3_finalize(insert_);
+    if (db_) sqlite3_close_v2(db_);
+}
+
+bool IdentityRegistry::Fail(const std::string& what) {
+    lastError_ = what + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open");
+    return false;
+}
+
+bool IdentityRegistry::Open() {
+    const bool file = !path_.empty();
+    const bool legacy = file && IsTextFile(path_);
+    std::string legacyCopy;
+    if (legacy) {
+        legacyCopy = path_ + ".txt";
+        if (std::rename(path_.c_str(), legacyCopy.c_str()) != 0) return Fail("cannot set the old identity file aside");
+    }
+    if (file) {
+        // Created readable by the service's user only; SQLite gives its journal files the same mode.
+        int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file ? path_.c_str() : ":memory:", &db_, flags, nullptr) != SQLITE_OK) {
+        Fail("cannot open the identity bindings " + path_);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 2000);
+    const char* setup =
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+        "CREATE TABLE IF NOT EXISTS identities (user TEXT PRIMARY KEY NOT NULL, salt BLOB NOT NULL, hash BLOB NOT "
+        "NULL)";
+    if (sqlite3_exec(db_, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db_, "SELECT salt, hash FROM identities WHERE user = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                           &select_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db_, "INSERT OR IGNORE INTO identities (user, salt, hash) VALUES (?1, ?2, ?3)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK) {
+        Fail("cannot prepare the identity bindings " + path_);
+        sqlite3_finalize(select_);
+        sqlite3_finalize(insert_);
+        select_ = insert_ = nullptr;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        return false;
+    }
+    if (legacy) {
+        ImportTextFile(legacyCopy);
+        Flush();
+    }
+    return true;
+}
+
+void IdentityRegistry::ImportTextFile(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string id, salt, hash;
+        if (!(ls >> id >> salt >> hash)) continue;
+        Entry e;
+        if (!FromHex(salt, e.salt.data(), e.salt.size()) || !FromHex(hash, e.hash.data(), e.hash.size())) continue;
+        pending_[id] = e;
+    }
 }
 
 std::array<uint8_t, 32> IdentityRegistry::Hash(const std::array<uint8_t, 16>& salt, const std::string& secret) {
@@ -52,61 +127,83 @@ std::array<uint8_t, 32> IdentityRegistry::Hash(const std::array<uint8_t, 16>& sa
     return h.Finish();
 }
 
+bool IdentityRegistry::Find(const std::string& userId, Entry& out) {
+    if (auto it = pending_.find(userId); it != pending_.end()) {
+        out = it->second;
+        return true;
+    }
+    if (!db_) {
+        auto it = fallback_.find(userId);
+        if (it == fallback_.end()) return false;
+        out = it->second;
+        return true;
+    }
+    sqlite3_reset(select_);
+    sqlite3_bind_text(select_, 1, userId.data(), int(userId.size()), SQLITE_STATIC);
+    bool found = false;
+    if (sqlite3_step(select_) == SQLITE_ROW && sqlite3_column_bytes(select_, 0) == 16 &&
+        sqlite3_column_bytes(select_, 1) == 32) {
+        std::memcpy(out.salt.data(), sqlite3_column_blob(select_, 0), 16);
+        std::memcpy(out.hash.data(), sqlite3_column_blob(select_, 1), 32);
+        found = true;
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
+    return found;
+}
+
 IdentityRegistry::Result IdentityRegistry::Check(const std::string& userId, const std::string& secret) {
-    auto it = entries_.find(userId);
-    if (it != entries_.end()) {
-        auto h = Hash(it->second.salt, secret);
+    Entry e;
+    if (Find(userId, e)) {
+        auto h = Hash(e.salt, secret);
         uint8_t diff = 0;
-        for (size_t i = 0; i < h.size(); ++i) diff |= uint8_t(h[i] ^ it->second.hash[i]);
+        for (size_t i = 0; i < h.size(); ++i) diff |= uint8_t(h[i] ^ e.hash[i]);
         return diff == 0 ? Result::Matched : Result::Mismatch;
     }
-    Entry e;
     std::random_device rd;
     for (auto& b : e.salt) b = uint8_t(rd());
     e.hash = Hash(e.salt, secret);
-    entries_.emplace(userId, e);
-    if (!path_.empty()) lastSaveOk_ = Save();
+    (db_ ? pending_ : fallback_).emplace(userId, e);
     return Result::Bound;
 }
 
-void IdentityRegistry::Load() {
-    std::ifstream in(path_);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream ls(line);
-        std::string id, salt, hash;
-        if (!(ls >> id >> salt >> hash)) continue;
-        Entry e;
-        if (!FromHex(salt, e.salt.data(), e.salt.size()) || !FromHex(hash, e.hash.data(), e.hash.size())) continue;
-        entries_[id] = e;
-    }
+bool IdentityRegistry::Contains(const std::string& userId) {
+    Entry e;
+    return Find(userId, e);
 }
 
-bool IdentityRegistry::Save() const {
-    std::string tmp = path_ + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    std::string data;
-    for (const auto& [id, e] : entries_)
-        data += id + " " + ToHex(e.salt.data(), e.salt.size()) + " " + ToHex(e.hash.data(), e.hash.size()) + "\n";
-    size_t off = 0;
-    while (off < data.size()) {
-        ssize_t n = ::write(fd, data.data() + off, data.size() - off);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        off += size_t(n);
+size_t IdentityRegistry::Size() {
+    if (!db_) return fallback_.size();
+    size_t stored = 0;
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT count(*) FROM identities", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+        stored = size_t(sqlite3_column_int64(count, 0));
+    sqlite3_finalize(count);
+    return stored + pending_.size();
+}
+
+bool IdentityRegistry::Flush() {
+    if (!db_ || pending_.empty()) return lastSaveOk_ = db_ != nullptr;
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        sqlite3_reset(insert_);
+        sqlite3_bind_text(insert_, 1, it->first.data(), int(it->first.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert_, 2, it->second.salt.data(), 16, SQLITE_STATIC);
+        sqlite3_bind_blob(insert_, 3, it->second.hash.data(), 32, SQLITE_STATIC);
+        ok = sqlite3_step(insert_) == SQLITE_DONE;
     }
-    bool ok = ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        Fail("cannot write the identity bindings " + path_);
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    } else {
+        pending_.clear();
     }
-    return true;
+    lastSaveOk_ = ok;
+    return ok;
 }
 
 }  // namespace kelvane::server

@@ -1,11 +1,20 @@
 #pragma once
 // Binds each user id to the secret it first connected with. Only a random salt and
-// SHA-256(salt || secret) are kept, in memory and, when a path is given, in a file readable by the
-// service's user only (rewritten atomically on every new binding).
+// SHA-256(salt || secret) are kept, in SQLite (WAL; a file readable by the service's user only,
+// or memory when no path is given).
+//
+// New bindings take effect at once and reach the file in batches: Flush() writes every binding
+// made since the last one in a single transaction, so a burst of new ids costs one commit, not
+// one file rewrite each. The service flushes from its timer and at shutdown; the destructor
+// flushes too. A binding lost to a crash before its flush is simply made again by its owner's
+// next connection.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kelvane::server {
 
@@ -13,16 +22,25 @@ class IdentityRegistry {
 public:
     enum class Result { Bound, Matched, Mismatch };
 
-    // An empty path keeps the bindings in memory only. An existing file is read at once; lines
-    // that cannot be read are skipped.
+    // An empty path keeps the bindings in memory only. A file in the older text format (one
+    // "id salt hash" line per binding) is imported and kept aside as PATH.txt.
     explicit IdentityRegistry(std::string path = {});
+    ~IdentityRegistry();
+    IdentityRegistry(const IdentityRegistry&) = delete;
+    IdentityRegistry& operator=(const IdentityRegistry&) = delete;
 
     // Binds userId to secret on first use; later, compares in constant time.
     Result Check(const std::string& userId, const std::string& secret);
-    bool Contains(const std::string& userId) const { return entries_.count(userId) != 0; }
-    size_t Size() const { return entries_.size(); }
-    // False when the last write of the file failed (the binding is then kept in memory only).
+    bool Contains(const std::string& userId);
+    size_t Size();
+    // Bindings not yet written.
+    size_t Pending() const { return pending_.size(); }
+    // Writes the pending bindings in one transaction. False (and they stay pending) on failure.
+    bool Flush();
+    // False when the last write failed (the bindings are then kept in memory and retried).
     bool LastSaveOk() const { return lastSaveOk_; }
+    bool IsOpen() const { return db_ != nullptr; }
+    const std::string& LastError() const { return lastError_; }
 
 private:
     struct Entry {
@@ -30,12 +48,20 @@ private:
         std::array<uint8_t, 32> hash;
     };
     static std::array<uint8_t, 32> Hash(const std::array<uint8_t, 16>& salt, const std::string& secret);
-    void Load();
-    bool Save() const;
+    bool Open();
+    void ImportTextFile(const std::string& path);
+    bool Find(const std::string& userId, Entry& out);
+    bool Fail(const std::string& what);
 
     std::string path_;
-    std::unordered_map<std::string, Entry> entries_;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* insert_ = nullptr;
+    std::unordered_map<std::string, Entry> pending_;
+    // Used only when the database cannot be opened at all.
+    std::unordered_map<std::string, Entry> fallback_;
     bool lastSaveOk_ = true;
+    std::string lastError_;
 };
 
 }  // namespace kelvane::server

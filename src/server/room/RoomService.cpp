@@ -11,6 +11,7 @@ struct RoomService::Member {
     PeerId peer = 0;
     uint32_t actor = 0;
     PropertyMap props;
+    size_t propBytes = 0;  // charged to the room's budget
 };
 
 struct RoomService::Object {
@@ -19,6 +20,7 @@ struct RoomService::Object {
     uint32_t lastWriter = 0;     // actor whose stream was forwarded last
     uint32_t lastWriterSeq = 0;  // that writer's newest sequence number
     uint32_t outSeq = 0;         // sequence numbers stamped on forwarded streams
+    size_t bytes = 0;            // charged to the room's budget
 };
 
 struct RoomService::Room {
@@ -36,10 +38,12 @@ struct RoomService::Room {
         std::string name;
         uint32_t sender;
         std::vector<uint8_t> args;  // encoded argument list
+        size_t bytes;               // charged to the room's budget
     };
     std::map<uint64_t, Buffered> buffered;                               // in send order
     std::map<std::pair<uint32_t, std::string>, uint64_t> bufferedIndex;  // newest per object and name
     uint64_t nextOrder = 1;
+    size_t bytes = 0;  // room state charged to the budgets
 
     uint8_t MaxPlayers() const { return options.maxPlayers; }
     bool CanControl(const Object& o, uint32_t actor) const {
@@ -59,6 +63,15 @@ struct RoomService::Peer {
     uint32_t actor = 0;
     double tokens = 0, lastRefill = 0;
     int bad = 0;
+    uint32_t address = 0;
+    // Refusals: the last log line per cause and the refusals since; the count in this second.
+    struct RefusalLog {
+        double at = -1e9;
+        uint64_t since = 0;
+    };
+    std::unordered_map<std::string, RefusalLog> refusalLogs;
+    double refusalSecond = 0;
+    int refusalsThisSecond = 0;
     std::unordered_map<uint32_t, std::string> namesIn;
     std::unordered_map<std::string, uint32_t> namesOut;
     DatagramPacker reliable, unreliable;
@@ -83,10 +96,29 @@ bool ValidText(const std::string& s, size_t maxLen) {
 
 uint32_t ActorOfView(uint32_t viewId) { return viewId / kViewIdsPerActor; }
 
+// What one entry costs in memory, roughly: its encoded payload plus the containers around it.
+constexpr size_t kEntryOverhead = 128;
+
+size_t ObjectBytes(const ObjectCreatedMsg& m) {
+    std::vector<uint8_t> scratch;
+    WireWriter w(scratch);
+    WriteVariantList(w, m.data);
+    return kEntryOverhead + sizeof(ObjectCreatedMsg) + m.templateName.size() + scratch.size();
+}
+
+size_t PropertyBytes(const PropertyMap& props) {
+    std::vector<uint8_t> scratch;
+    WireWriter w(scratch);
+    WritePropertyMap(w, props);
+    return scratch.size() + props.size() * kEntryOverhead;
+}
+
 }  // namespace
 
 RoomService::RoomService(RoomServiceConfig config, IdentityRegistry* identities)
-    : config_(std::move(config)), identities_(identities) {
+    : config_(std::move(config)),
+      identities_(identities),
+      newIdentities_(config_.newIdentityBurst, config_.newIdentitiesPerSecond) {
     if (!identities_) {
         ownIdentities_ = std::make_unique<IdentityRegistry>();
         identities_ = ownIdentities_.get();
@@ -121,16 +153,46 @@ void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclu
     }
 }
 
-void RoomService::Refuse(uint64_t& counter, const Peer& p, std::string_view what) {
+void RoomService::Refuse(uint64_t& counter, Peer& p, std::string_view what) {
     ++counter;
-    if (log)
-        log("refused " + std::string(what) + " from peer " + std::to_string(p.id) + " (actor " +
-            std::to_string(p.actor) + ")");
+    if (now_ - p.refusalSecond >= 1) {
+        p.refusalSecond = now_;
+        p.refusalsThisSecond = 0;
+    }
+    ++p.refusalsThisSecond;
+    // One line per cause per second, counting the refusals it stands for.
+    auto& entry = p.refusalLogs[std::string(what)];
+    ++entry.since;
+    if (now_ - entry.at >= 1) {
+        if (log)
+            log("refused " + std::string(what) + " from peer " + std::to_string(p.id) + " (actor " +
+                std::to_string(p.actor) + ")" +
+                (entry.since > 1 ? ", " + std::to_string(entry.since) + " times since the last report" : ""));
+        entry.at = now_;
+        entry.since = 0;
+    } else {
+        ++stats_.logLinesSuppressed;
+    }
+    if (p.refusalsThisSecond > config_.maxRefusalsPerSecond) Drop(p, DisconnectCause::TooManyRefusals);
 }
 
-void RoomService::OnConnect(PeerId id, double now) {
+bool RoomService::Charge(Room& room, size_t bytes) {
+    if (room.bytes + bytes > config_.maxRoomBytes || roomBytes_ + bytes > config_.maxTotalRoomBytes) return false;
+    room.bytes += bytes;
+    roomBytes_ += bytes;
+    return true;
+}
+
+void RoomService::Release(Room& room, size_t bytes) {
+    bytes = std::min(bytes, room.bytes);
+    room.bytes -= bytes;
+    roomBytes_ -= std::min(bytes, roomBytes_);
+}
+
+void RoomService::OnConnect(PeerId id, double now, uint32_t address) {
     auto p = std::make_unique<Peer>(config_.packDatagramBytes);
     p->id = id;
+    p->address = address;
     p->connectedAt = now;
     p->tokens = config_.messageBurst;
     p->lastRefill = now;
@@ -180,6 +242,7 @@ void RoomService::ReapDropped() {
 void RoomService::OnData(PeerId id, std::span<const uint8_t> datagram, Channel channel, double now) {
     Peer* p = FindPeer(id);
     if (!p) return;
+    now_ = now;
     ++stats_.datagramsIn;
     stats_.bytesIn += datagram.size();
     if (datagram.size() > config_.maxDatagramBytes) {
@@ -216,6 +279,12 @@ void RoomService::OnData(PeerId id, std::span<const uint8_t> datagram, Channel c
 }
 
 void RoomService::Update(double now) {
+    now_ = now;
+    // New bindings reach the disk in batches, off the path of each hello.
+    if (identities_->Pending() > 0 && now - identitiesFlushedAt_ >= config_.identityFlushInterval) {
+        identitiesFlushedAt_ = now;
+        if (!identities_->Flush() && log) log("cannot write identity bindings: " + identities_->LastError());
+    }
     for (auto& [id, p] : peers_) {
         if (!p->dropped && !p->authenticated && now - p->connectedAt > config_.helloTimeout)
             Drop(*p, DisconnectCause::HelloTimeout);
@@ -246,6 +315,7 @@ void RoomService::Shutdown() {
     for (auto& [id, p] : peers_)
         if (!p->dropped) Drop(*p, DisconnectCause::ServerShutdown);
     ReapDropped();
+    identities_->Flush();
 }
 
 RoomService::Room* RoomService::RoomOf(const Peer& p) {
@@ -337,6 +407,14 @@ void RoomService::OnSetProperties(Peer& p, PropertiesMsg& m) {
     PropertyMap merged = member->props;
     for (auto& [k, v] : m.props) merged[k] = v;
     if (merged.size() > kMaxPropertyCount) return Refuse(stats_.refusedProperties, p, "too many properties");
+    Room& room = *RoomOf(p);
+    const size_t bytes = PropertyBytes(merged);
+    Release(room, member->propBytes);
+    if (!Charge(room, bytes)) {
+        Charge(room, member->propBytes);
+        return Refuse(stats_.refusedBudget, p, "properties (room memory budget)");
+    }
+    member->propBytes = bytes;
     member->props = std::move(merged);
     m.actor = p.actor;
     Broadcast(*RoomOf(p), MsgType::PropertiesChanged, m, p.id);
@@ -384,7 +462,10 @@ bool RoomService::HandleHello(Peer& p, WireReader& r) {
     else if (!ValidIdText(m.userId, kMaxIdLen) || !ValidText(m.nickname, kMaxNicknameLen) || m.secret.empty())
         cause = DisconnectCause::InvalidIdentity;
     else if (authenticated_ >= config_.maxPeers) cause = DisconnectCause::ServerFull;
-    else if (identities_->Check(m.userId, m.secret) == IdentityRegistry::Result::Mismatch)
+    else if (!identities_->Contains(m.userId) && !newIdentities_.Take(p.address, now_)) {
+        ++stats_.refusedIdentity;
+        cause = DisconnectCause::RateLimit;
+    } else if (identities_->Check(m.userId, m.secret) == IdentityRegistry::Result::Mismatch)
         cause = DisconnectCause::WrongSecret;
     if (cause != DisconnectCause::None) {
         Drop(p, cause);
@@ -456,6 +537,10 @@ void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
     m.peer = p.id;
     m.actor = room.nextActor++;
     m.props = std::move(props);
+    // A member's properties are bounded by the protocol's limits; they are charged, not refused.
+    m.propBytes = PropertyBytes(m.props);
+    room.bytes += m.propBytes;
+    roomBytes_ += m.propBytes;
     p.room = room.name;
     p.actor = m.actor;
     p.inLobby = false;
@@ -493,10 +578,14 @@ void RoomService::DestroyObject(Room& room, uint32_t viewId, PeerId exclude) {
     auto it = room.objects.find(viewId);
     if (it == room.objects.end()) return;
     room.objectOrder.erase(it->second.order);
+    Release(room, it->second.bytes);
     room.objects.erase(it);
     for (auto b = room.bufferedIndex.lower_bound({viewId, std::string()});
          b != room.bufferedIndex.end() && b->first.first == viewId;) {
-        room.buffered.erase(b->second);
+        if (auto entry = room.buffered.find(b->second); entry != room.buffered.end()) {
+            Release(room, entry->second.bytes);
+            room.buffered.erase(entry);
+        }
         b = room.bufferedIndex.erase(b);
     }
     Broadcast(room, MsgType::ObjectDestroyed, ViewMsg{viewId}, exclude);
@@ -508,13 +597,11 @@ void RoomService::RemoveMember(Peer& p) {
     p.room.clear();
     p.actor = 0;
     if (!room) return;
-    room->members.erase(actor);
-    if (room->members.empty()) {
-        if (log) log("room closed " + room->name);
-        roomOrder_.erase(room->seq);
-        rooms_.erase(room->name);
-        return;
+    if (auto gone = room->members.find(actor); gone != room->members.end()) {
+        Release(*room, gone->second.propBytes);
+        room->members.erase(gone);
     }
+    if (room->members.empty()) return CloseRoom(*room);
     std::vector<uint32_t> owned;
     for (auto& [order, viewId] : room->objectOrder)
         if (room->objects[viewId].created.owner == actor) owned.push_back(viewId);
@@ -524,6 +611,13 @@ void RoomService::RemoveMember(Peer& p) {
     }
     if (room->master == actor) room->master = room->members.begin()->first;
     Broadcast(*room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room->master}, 0);
+}
+
+void RoomService::CloseRoom(Room& room) {
+    if (log) log("room closed " + room.name);
+    Release(room, room.bytes);
+    roomOrder_.erase(room.seq);
+    rooms_.erase(room.name);
 }
 
 void RoomService::OnInstantiate(Peer& p, const InstantiateMsg& m) {
@@ -538,13 +632,22 @@ void RoomService::OnInstantiate(Peer& p, const InstantiateMsg& m) {
         if (!live) Send(p, MsgType::ObjectDestroyed, ViewMsg{m.viewId});
         return;
     }
+    ObjectCreatedMsg created;
+    created.viewId = m.viewId;
+    created.templateName = m.templateName;
+    created.owner = m.roomObject ? 0 : p.actor;
+    created.position = m.position;
+    created.rotation = m.rotation;
+    created.data = m.data;
+    const size_t bytes = ObjectBytes(created);
+    if (!Charge(*room, bytes)) {
+        Refuse(stats_.refusedBudget, p, "instantiate (room memory budget)");
+        Send(p, MsgType::ObjectDestroyed, ViewMsg{m.viewId});
+        return;
+    }
     Object& o = room->objects[m.viewId];
-    o.created.viewId = m.viewId;
-    o.created.templateName = m.templateName;
-    o.created.owner = m.roomObject ? 0 : p.actor;
-    o.created.position = m.position;
-    o.created.rotation = m.rotation;
-    o.created.data = m.data;
+    o.bytes = bytes;
+    o.created = std::move(created);
     o.order = room->nextOrder++;
     room->objectOrder[o.order] = m.viewId;
     Broadcast(*room, MsgType::ObjectCreated, o.created, p.id);
@@ -605,15 +708,23 @@ bool RoomService::OnRpc(Peer& p, RpcMsg& m) {
     if (m.target != RpcTarget::AllBuffered) return true;
     auto key = std::make_pair(m.viewId, name);
     if (auto old = room->bufferedIndex.find(key); old != room->bufferedIndex.end()) {
-        room->buffered.erase(old->second);
+        if (auto entry = room->buffered.find(old->second); entry != room->buffered.end()) {
+            Release(*room, entry->second.bytes);
+            room->buffered.erase(entry);
+        }
         room->bufferedIndex.erase(old);
     }
     if (room->buffered.size() >= config_.maxBufferedPerRoom) {
         Refuse(stats_.refusedRpc, p, "buffering (room buffer full)");
         return true;
     }
+    const size_t bytes = kEntryOverhead + sizeof(Room::Buffered) + 2 * name.size() + args.size();
+    if (!Charge(*room, bytes)) {
+        Refuse(stats_.refusedBudget, p, "buffering (room memory budget)");
+        return true;
+    }
     uint64_t order = room->nextOrder++;
-    room->buffered[order] = Room::Buffered{m.viewId, name, p.actor, std::move(args)};
+    room->buffered[order] = Room::Buffered{m.viewId, name, p.actor, std::move(args), bytes};
     room->bufferedIndex[key] = order;
     return true;
 }
@@ -666,6 +777,7 @@ std::optional<RoomSnapshot> RoomService::FindRoom(const std::string& name) const
     s.scene = room.scene;
     s.objects = room.objects.size();
     s.buffered = room.buffered.size();
+    s.bytes = room.bytes;
     return s;
 }
 

@@ -8,7 +8,14 @@
 // - a stream write, a destroy: the object's owner, or the current master for room objects;
 // - a replicated call: any member of the object's room;
 // - room settings, master hand-over, scene loading, creating room objects: the master only.
-// Every refused request changes nothing; it is counted in Stats() and reported through `log`.
+// Every refused request changes nothing; it is counted in Stats() and reported through `log`, at
+// most once per cause per peer per second (with the number of refusals the line stands for). A
+// peer refused more than maxRefusalsPerSecond times within a second is dropped.
+//
+// Memory: room state (objects, buffered calls, player properties) is charged to a per-room and a
+// global budget in bytes; a request that would exceed either is refused with the budget as cause.
+// New user ids are bound at most newIdentityBurst at once per address, then one per
+// 1/newIdentitiesPerSecond seconds; a hello over that is dropped with RateLimit.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/net/PerAddressLimiter.h"
 #include "platform/net/Protocol.h"
 #include "platform/net/Transport.h"
 #include "server/room/IdentityRegistry.h"
@@ -30,7 +38,7 @@ struct RoomServiceConfig {
     std::string gameVersion = "1";
     size_t maxPeers = 4096;  // authenticated connections
     size_t maxRooms = 1024;
-    uint8_t maxMembersPerRoom = 16;  // upper bound for any room's max players
+    uint8_t maxMembersPerRoom = 6;  // upper bound for any room's max players: the game's six
     size_t maxDatagramBytes = 16 * 1024;
     size_t maxMessageBytes = 4 * 1024;
     // A legitimate master on a full boss stage peaks near 1000 messages per second (ten chasing
@@ -41,7 +49,14 @@ struct RoomServiceConfig {
     double helloTimeout = 2.0;  // seconds from connect to a valid hello
     size_t maxObjectsPerRoom = 4096;
     size_t maxBufferedPerRoom = 8192;
-    size_t packDatagramBytes = 1200;  // outgoing datagrams are filled up to this size
+    // A full boss stage keeps well under 100 KiB of room state; the budgets leave a wide margin.
+    size_t maxRoomBytes = 2 * 1024 * 1024;
+    size_t maxTotalRoomBytes = 256 * 1024 * 1024;
+    int maxRefusalsPerSecond = 1000;
+    double newIdentityBurst = 20;
+    double newIdentitiesPerSecond = 1.0 / 30;
+    double identityFlushInterval = 0.2;  // seconds between batched writes of new bindings
+    size_t packDatagramBytes = 1200;     // outgoing datagrams are filled up to this size
 };
 
 struct RoomServiceStats {
@@ -50,6 +65,9 @@ struct RoomServiceStats {
     uint64_t badDatagrams = 0;
     uint64_t refusedStream = 0, refusedDestroy = 0, refusedRpc = 0, refusedInstantiate = 0;
     uint64_t refusedRoomOp = 0, refusedProperties = 0;
+    uint64_t refusedBudget = 0;    // requests over a room's or the global memory budget
+    uint64_t refusedIdentity = 0;  // new ids over the per-address rate
+    uint64_t logLinesSuppressed = 0;
     uint64_t staleStreams = 0;
     uint64_t droppedPeers = 0;
 };
@@ -63,6 +81,7 @@ struct RoomSnapshot {
     std::string scene;
     size_t objects = 0;
     size_t buffered = 0;
+    size_t bytes = 0;  // charged to the room's memory budget
 };
 
 class RoomService : public net::ServerCore {
@@ -72,7 +91,7 @@ public:
     ~RoomService() override;
 
     void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
-    void OnConnect(net::PeerId peer, double now) override;
+    void OnConnect(net::PeerId peer, double now, uint32_t address = 0) override;
     void OnData(net::PeerId peer, std::span<const uint8_t> datagram, net::Channel channel, double now) override;
     void OnDisconnect(net::PeerId peer, net::DisconnectCause cause = net::DisconnectCause::ConnectionLost) override;
     void Update(double now) override;
@@ -85,6 +104,8 @@ public:
     const RoomServiceConfig& Config() const { return config_; }
     size_t PeerCount() const;
     size_t RoomCount() const { return rooms_.size(); }
+    // Bytes of room state charged to the global budget.
+    size_t RoomBytes() const { return roomBytes_; }
     std::optional<RoomSnapshot> FindRoom(const std::string& name) const;
     std::vector<std::string> RoomNames() const;
 
@@ -135,7 +156,12 @@ private:
     void Broadcast(Room& room, net::MsgType type, const Msg& m, net::PeerId exclude,
                    net::Channel ch = net::Channel::Reliable);
     void Drop(Peer& p, net::DisconnectCause cause);
-    void Refuse(uint64_t& counter, const Peer& p, std::string_view what);
+    void Refuse(uint64_t& counter, Peer& p, std::string_view what);
+    // Charges bytes to room's budget; false (nothing charged) when it or the global one would
+    // be exceeded.
+    bool Charge(Room& room, size_t bytes);
+    void Release(Room& room, size_t bytes);
+    void CloseRoom(Room& room);
     void ReapDropped();
 
     RoomServiceConfig config_;
@@ -149,6 +175,10 @@ private:
     std::vector<net::PeerId> dropped_;
     uint64_t nextRoomSeq_ = 1;
     size_t authenticated_ = 0;
+    size_t roomBytes_ = 0;
+    double now_ = 0;
+    double identitiesFlushedAt_ = 0;
+    net::PerAddressLimiter newIdentities_;
     RoomServiceStats stats_;
 };
 

@@ -263,3 +263,24 @@ TEST(ChatServiceTest, ShutdownClosesEveryConnectionWithItsCause) {
     EXPECT_EQ(a.seen.disconnects, (std::vector<Cause>{Cause::ServerShutdown}));
     EXPECT_EQ(w.service.PeerCount(), 0u);
 }
+
+TEST(ChatServiceTest, NewIdsAreRateLimitedPerAddress) {
+    ChatServiceOptions options;
+    options.newIdentityBurst = 2;
+    options.newIdentitiesPerSecond = 0.01;
+    ChatWorld w(options);
+    auto connectFrom = [&](const std::string& user, uint32_t address) -> kelvane::testing::TestChatClient& {
+        auto& c = w.Add();
+        c.transport->SetAddress(address);
+        c->Connect({"app", "1", "EU", user, ChatWorld::SecretOf(user)});
+        w.Settle();
+        return c;
+    };
+    EXPECT_TRUE(connectFrom("AAAAA", 5)->CanChat());
+    EXPECT_TRUE(connectFrom("BBBBB", 5)->CanChat());
+    auto& third = connectFrom("CCCCC", 5);
+    EXPECT_EQ(third.seen.disconnects, (std::vector<Cause>{Cause::RateLimit}));
+    EXPECT_TRUE(w.LogHas("cause=rate-limit"));
+    EXPECT_TRUE(connectFrom("CCCCC", 6)->CanChat());  // another address has its own allowance
+    EXPECT_TRUE(connectFrom("BBBBB", 5)->CanChat());  // a bound id is no new identity
+}

@@ -4,6 +4,7 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/net/EnetTransport.h"
@@ -126,6 +127,22 @@ TEST_F(RelayServerTest, AWrongSecretIsRefusedWithItsCause) {
     ASSERT_TRUE(Until([&] { return impostor.rec.lastCause != DisconnectCause::None; }));
     EXPECT_EQ(impostor.rec.lastCause, DisconnectCause::WrongSecret);
     EXPECT_TRUE(a.net.IsConnected());
+}
+
+TEST_F(RelayServerTest, HalfOpenAttemptsFromTheSameAddressDoNotKeepHonestClientsOut) {
+    // Connection attempts that are never acknowledged: the attacker's host is never serviced.
+    ENetHost* attacker = enet_host_create(nullptr, 512, 2, 0, 0);
+    ASSERT_NE(attacker, nullptr);
+    ENetAddress to{};
+    enet_address_set_host(&to, "127.0.0.1");
+    to.port = server_->Port();
+    for (int i = 0; i < 300; ++i) enet_host_connect(attacker, &to, 2, kProtocolVersion);
+    enet_host_flush(attacker);
+    std::vector<EnetClient*> honest;
+    for (const char* user : {"hon1", "hon2", "hon3", "hon4"}) honest.push_back(&Add(user));
+    EXPECT_TRUE(Until(
+        [&] { return std::all_of(honest.begin(), honest.end(), [](EnetClient* c) { return c->net.IsConnected(); }); }));
+    enet_host_destroy(attacker);
 }
 
 }  // namespace

@@ -103,6 +103,39 @@ TEST(RoomServiceCore, ShutdownClosesEveryConnectionWithACause) {
     EXPECT_EQ(service.PeerCount(), 0u);
 }
 
+TEST(IdentityRegistry, BindingsAreWrittenInBatchesAndOldTextFilesAreImported) {
+    auto dir = std::filesystem::temp_directory_path() / ("kelvane-ids-batch-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "ids").string();
+    {
+        // The older format: one "id salt hash" line per binding.
+        Sha256 h;
+        std::array<uint8_t, 16> salt{};
+        h.Update(salt);
+        h.Update(std::string("old-secret"));
+        FILE* f = std::fopen(path.c_str(), "w");
+        std::fprintf(f, "old01 %s %s\nbroken line\n", std::string(32, '0').c_str(), Sha256::Hex(h.Finish()).c_str());
+        std::fclose(f);
+    }
+    {
+        IdentityRegistry reg(path);
+        EXPECT_EQ(reg.Check("old01", "old-secret"), IdentityRegistry::Result::Matched);
+        for (int i = 0; i < 1000; ++i) reg.Check("n" + std::to_string(i), "s");
+        EXPECT_EQ(reg.Pending(), 1000u);
+        EXPECT_TRUE(reg.Flush());
+        EXPECT_EQ(reg.Pending(), 0u);
+        EXPECT_EQ(reg.Size(), 1001u);
+        reg.Check("late", "s");  // written by the destructor
+    }
+    EXPECT_TRUE(std::filesystem::exists(path + ".txt"));
+    IdentityRegistry again(path);
+    EXPECT_EQ(again.Check("late", "s"), IdentityRegistry::Result::Matched);
+    EXPECT_EQ(again.Check("n999", "other"), IdentityRegistry::Result::Mismatch);
+    EXPECT_EQ(again.Check("old01", "old-secret"), IdentityRegistry::Result::Matched);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Sha256, MatchesKnownDigests) {
     EXPECT_EQ(Sha256::Hex(Sha256::Of("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     EXPECT_EQ(Sha256::Hex(Sha256::Of("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
