@@ -22,9 +22,8 @@ constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its 
 constexpr float kTooClose = 2.5f;     // a ranged bot backs away from a target nearer than this
 constexpr float kThreatNear = 3.5f;   // a retreating bot dashes away from a threat this near
 constexpr double kWanderSeconds = 2.0;
-constexpr float kAttackCost = 33;   // the bar a basic attack and a dash need
-constexpr float kDashReserve = 66;  // dashes in a fight only when an attack stays affordable after it
-constexpr float kSkillCost = 100;
+// Dashes in a fight only when an attack stays affordable after it.
+constexpr float kDashReserve = Player::kDashCost + Player::kAttackCost;
 
 using Kind = Player::CharacterType;
 
@@ -271,7 +270,7 @@ BotController::Choice BotController::Choose(Player& me) {
     const bool cleric = me.type == Kind::Cleric;
     const bool healer = cleric && health < 0.5f;
     const bool useSkill = cleric ? healer || (threat && health < 0.7f) : threat || !AnyOpponentAlive(me);
-    if (ready && me.sp >= kSkillCost && !me.infiniteSp && useSkill) {
+    if (ready && me.sp >= Player::kSkillCost && !me.infiniteSp && useSkill) {
         c.skill = true;
         c.move = threat ? (threat->transform().position() - me.transform().position()).xy().normalized() : Vector2{};
         Spent(me, c);
@@ -312,7 +311,7 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
     const bool canSpend = free || !saving_ || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
     const bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
-    c.attack = ready && canSpend && inReach && me.sp >= kAttackCost;
+    c.attack = ready && canSpend && inReach && me.sp >= Player::kAttackCost;
     // The blow or shot leaves the way the character faces: turn to the target with it.
     if (c.attack) c.move = towards;
     if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
@@ -362,9 +361,9 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
     // Claims on the way out when a free tile lies away from the threat.
     c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;
     if (!ready) return;
-    if (dist < kThreatNear && me.sp >= kAttackCost)
+    if (dist < kThreatNear && me.sp >= Player::kDashCost)
         c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal
-    else if (dist <= attackRange && me.sp >= kAttackCost) c.attack = true;  // cornered: hit back
+    else if (dist <= attackRange && me.sp >= Player::kAttackCost) c.attack = true;  // cornered: hit back
 }
 
 // Keeps count of the bar's use: after a few basic attacks the bar is saved for the skill.
@@ -383,15 +382,9 @@ void BotController::Steer(Vector2 dir) {
 }
 
 void BotController::Tap(Button* button, const char* name, int pointer) {
-    if (!button)
-        for (Button* b : engine().FindObjectsOfType<Button>())
-            if (b->gameObject().name() == name) {
-                button = b;
-                break;
-            }
-    if (!button) return;
-    auto rect = engine().Get<UiSystem>().ScreenRectOf(button->gameObject());
-    if (rect) engine().Get<Input>().FeedTap(pointer, rect->center());
+    UiSystem& ui = engine().Get<UiSystem>();
+    if (button) ui.PressHudButton(button->gameObject(), pointer);
+    else ui.PressHudButton(name, pointer);
 }
 
 Routine BotController::Think() {

@@ -79,7 +79,7 @@ bool LobbyPilot::Tap(const GameObject& target) {
     for (const UiElement& e : ui.ScreenElements())
         if (e.object == &target && (e.alpha < kVisibleAlpha || !e.interactable)) return false;
     if (ui.HandlerAt(rect->center()) != &target) return false;
-    return ui.TapAt(target, kPointer);
+    return ui.PressHudButton(target, kPointer);
 }
 
 void LobbyPilot::Tick() {
@@ -252,7 +252,7 @@ bool LobbyPilot::StepUnlock() {
     }
     const int n = roster->transform().childCount();
     auto stepsTo = [n](int i) { return std::min((i - 1 + n) % n, (1 - i + n) % n); };
-    auto* target = dynamic_cast<LobbyCharacter*>(engine_.FindComponent(unlockTarget_));
+    auto* target = engine_.FindComponent<LobbyCharacter>(unlockTarget_);
     if (!target) {
         int best = -1;
         for (int i = 0; i < n; ++i) {

@@ -39,7 +39,7 @@ void AdController::OnEnable() {
     Engine* e = &engine();
     const ObjectId self = id();
     subscription_ = engine().Get<AdService>().Subscribe([e, self](AdService::Event ev) {
-        auto* c = dynamic_cast<AdController*>(e->FindComponent(self));
+        auto* c = e->FindComponent<AdController>(self);
         if (!c) return;
         switch (ev) {
             case AdService::Event::RewardedCompleted:

@@ -95,7 +95,7 @@ void CharacterSelectLobby::MoveToLeft() {
         if (i != 0) continue;
         // The entry leaving on the left comes back as the last one.
         tw.OnComplete([e, self, first, n] {
-            auto* roster = dynamic_cast<CharacterSelectLobby*>(e->FindComponent(self));
+            auto* roster = e->FindComponent<CharacterSelectLobby>(self);
             GameObject* g = e->FindObject(first);
             if (!roster || !g) return;
             Vector3 p = g->transform().localPosition();
@@ -123,7 +123,7 @@ void CharacterSelectLobby::MoveToRight() {
         if (i != n - 1) continue;
         // The entry leaving on the right comes back as the first one.
         tw.OnComplete([e, self, last] {
-            auto* roster = dynamic_cast<CharacterSelectLobby*>(e->FindComponent(self));
+            auto* roster = e->FindComponent<CharacterSelectLobby>(self);
             GameObject* g = e->FindObject(last);
             if (!roster || !g) return;
             Vector3 p = g->transform().localPosition();

@@ -101,12 +101,10 @@ net::NetworkClient& LobbyManager::client() const { return engine().Get<NetworkRu
 bool LobbyManager::korean() const { return data && data->korean(); }
 
 void LobbyManager::Awake() {
-    if (LobbyManager* other = engine().Singleton<LobbyManager>(); other && other != this) {
+    if (!engine().ClaimSingleton(this)) {
         duplicate_ = true;
-        engine().Destroy(&gameObject());
         return;
     }
-    engine().SetSingleton<LobbyManager>(this);
     engine().Get<SceneSync>();
     engine().Get<ConnectionWatch>();
     client().AddListener(this);

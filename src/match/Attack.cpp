@@ -52,7 +52,7 @@ void Attack::Reflect(TypeBuilder<Attack>& t) {
 
 Player* Attack::OwnerPlayer() const {
     if (!ownerId_) return nullptr;
-    return dynamic_cast<Player*>(engine().FindComponent(ownerId_));
+    return engine().FindComponent<Player>(ownerId_);
 }
 
 void Attack::Awake() {

@@ -59,7 +59,7 @@ void Ground::TurnColor(int playerTeam) {
         // The tween follows the tile's object; the lock is released through the id, so a tile
         // that is gone by then is simply not found.
         DOScale(transform(), kRestScale, kClaimSeconds).OnComplete([e, self] {
-            if (auto* tile = dynamic_cast<Ground*>(e->FindComponent(self))) tile->ing = false;
+            if (auto* tile = e->FindComponent<Ground>(self)) tile->ing = false;
         });
         team = playerTeam;
         if (!firstFrameDone_) claimedBeforeStart_ = true;

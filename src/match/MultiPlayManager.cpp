@@ -122,11 +122,7 @@ float MultiPlayManager::ScaledWaveInterval(float sceneInterval, int completeCoun
 
 void MultiPlayManager::Awake() {
     Engine& e = engine();
-    if (MultiPlayManager* other = e.Singleton<MultiPlayManager>(); other && other != this) {
-        e.Destroy(&gameObject());
-        return;
-    }
-    e.SetSingleton<MultiPlayManager>(this);
+    if (!e.ClaimSingleton(this)) return;
     e.Get<MatchListGuard>();
     FindSceneReferences();
 
@@ -174,7 +170,7 @@ void MultiPlayManager::AddGroundListener(Player* player) {
     Engine* e = &engine();
     const ObjectId pid = player->id();
     groundEvent.Add(pid, [e, pid] {
-        if (auto* p = dynamic_cast<Player*>(e->FindComponent(pid))) p->GroundCheck();
+        if (auto* p = e->FindComponent<Player>(pid)) p->GroundCheck();
     });
 }
 

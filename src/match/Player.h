@@ -64,7 +64,12 @@ public:
     int team = 1;             // 1 until the player property "team" is known
     float fullHp = 100;       // template value, raised by 2 x level in InitRPC
     float hp = 100;
-    float sp = 0;  // skill points 0..100
+    float sp = 0;  // skill points 0..kFullSp
+    // What the bar pays for each action (the Monk's aura makes attacks and dashes free).
+    static constexpr float kFullSp = 100;
+    static constexpr float kAttackCost = 33;
+    static constexpr float kDashCost = 33;
+    static constexpr float kSkillCost = 100;
     Image* hpbar = nullptr;
     Image* mpbar = nullptr;
     Image* mp1 = nullptr;  // charge pips, one per 33 points

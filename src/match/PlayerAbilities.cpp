@@ -37,7 +37,7 @@ constexpr float kAuraGrowSeconds = 0.25f;
 constexpr float kEnergyShrinkSeconds = 0.1f;
 
 // The live character behind a component id, or null once it is gone.
-Player* Alive(Engine* e, ObjectId self) { return dynamic_cast<Player*>(e->FindComponent(self)); }
+Player* Alive(Engine* e, ObjectId self) { return e->FindComponent<Player>(self); }
 }  // namespace
 
 void Player::CallEffect(int effectIndex) {
@@ -191,7 +191,7 @@ void Player::BombAttack() {
             GameObject* g = e->FindObject(bombId);
             if (!g) return;
             if (GameManager* gm = GameManager::instance()) gm->ShakeCamera(kBombShake);
-            auto* p = dynamic_cast<Player*>(e->FindComponent(self));
+            auto* p = e->FindComponent<Player>(self);
             if (p && p->IsMine()) p->NetInstantiate("BombExplosion", g->transform().position(), {});
             g->SetActive(false);
         };

@@ -26,7 +26,6 @@ namespace kelvane {
 
 namespace {
 
-constexpr float kAttackCost = 33;
 constexpr float kAttackLock = 0.5f;
 constexpr float kHitPause = 1.0f;
 constexpr int kExplosionDamage = 30;
@@ -85,11 +84,7 @@ void Player::Attack() {
     if (!infiniteSp) sp = std::max(0.0f, sp - kAttackCost);
     attacking = true;
     shield = false;
-    Engine* e = &engine();
-    ObjectId self = id();
-    DelayedCall(kAttackLock, [e, self] {
-        if (auto* p = dynamic_cast<Player*>(e->FindComponent(self))) p->attacking = false;
-    }).SetTarget(self);
+    DelayedCall<Player>(*this, kAttackLock, [](Player& p) { p.attacking = false; }).SetTarget(id());
     RefreshMPBar();
     if (data && data->seeEnemy) FaceTowards(FindClosestEnemy());
     if (rig) {
@@ -238,10 +233,7 @@ void Player::HitFeedback() {
     if (!v) return;
     for (SpriteRenderer* sr : v->GetComponentsInChildren<SpriteRenderer>()) {
         sr->color = Color::red();
-        ObjectId srId = sr->id();
-        DelayedCall(0.1f, [e, srId] {
-            if (auto* r = dynamic_cast<SpriteRenderer*>(e->FindComponent(srId))) r->color = Color::white();
-        }).SetTarget(srId);
+        DelayedCall<SpriteRenderer>(*sr, 0.1f, [](SpriteRenderer& r) { r.color = Color::white(); }).SetTarget(sr->id());
     }
 }
 
@@ -289,11 +281,7 @@ void Player::Die() {
         rig->PlayDeath();
         rig->SetExpression(rig->activeViewIndex(), "Dead");
     }
-    Engine* e = &engine();
-    ObjectId self = id();
-    DelayedCall(1.0f, [e, self] {
-        if (auto* p = dynamic_cast<Player*>(e->FindComponent(self))) p->TeamLoseCheck();
-    }).SetTarget(self);
+    DelayedCall<Player>(*this, 1.0f, [](Player& p) { p.TeamLoseCheck(); }).SetTarget(id());
 }
 
 Routine Player::IncreseHP() {

@@ -16,7 +16,6 @@
 namespace kelvane {
 
 namespace {
-constexpr float kDashCost = 33;
 constexpr float kEvadeDistance = 2;
 constexpr float kEvadeSeconds = 0.2f;
 constexpr float kBorderRay = 100;

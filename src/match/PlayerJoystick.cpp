@@ -9,9 +9,7 @@ namespace kelvane {
 
 void PlayerJoystick::Reflect(TypeBuilder<PlayerJoystick>& t) { t.Base<Joystick>(); }
 
-Player* PlayerJoystick::player() const {
-    return player_ ? dynamic_cast<Player*>(engine().FindComponent(player_)) : nullptr;
-}
+Player* PlayerJoystick::player() const { return player_ ? engine().FindComponent<Player>(player_) : nullptr; }
 
 void PlayerJoystick::Start() { StartRoutine("WaitPlayersSpawn", WaitPlayersSpawn()); }
 

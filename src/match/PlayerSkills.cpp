@@ -15,7 +15,6 @@
 namespace kelvane {
 
 namespace {
-constexpr float kSkillCost = 100;
 constexpr float kBorderRay = 100;
 constexpr float kKnightRushSeconds = 0.15f;
 

@@ -26,7 +26,7 @@ void WinCanvas::OnEnable() {
     DOValue(
         0, 1, 1.0f,
         [e, self](float v) {
-            auto* me = dynamic_cast<WinCanvas*>(e->FindComponent(self));
+            auto* me = e->FindComponent<WinCanvas>(self);
             if (!me) return;
             if (auto* group = me->GetComponent<CanvasGroup>()) group->alpha = v;
             if (!me->crystalCounttext) return;

@@ -102,11 +102,7 @@ void AudioManager::Reflect(TypeBuilder<AudioManager>& t) {
 AudioManager* AudioManager::instance() { return CurrentSingleton<AudioManager>(); }
 
 void AudioManager::Awake() {
-    if (engine().Singleton<AudioManager>()) {
-        engine().Destroy(&gameObject());
-        return;
-    }
-    engine().SetSingleton<AudioManager>(this);
+    if (!engine().ClaimSingleton(this)) return;
     LoadClipNames();
     if (effectSources.empty() && !sound) BuildDefaultSources();
     // The profile, the scene services and the pools sit below this layer: they raise events, the

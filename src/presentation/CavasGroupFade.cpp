@@ -18,11 +18,11 @@ void CavasGroupFade::Start() {
     const ObjectId groupId = group->id();
     const float seconds = fadeTime;
     DelayedCall(kDelaySeconds, [e, groupId, seconds] {
-        if (!dynamic_cast<CanvasGroup*>(e->FindComponent(groupId))) return;
+        if (!e->FindComponent<CanvasGroup>(groupId)) return;
         DOValue(
             1, 0, seconds,
             [e, groupId](float a) {
-                if (auto* g = dynamic_cast<CanvasGroup*>(e->FindComponent(groupId))) g->alpha = a;
+                if (auto* g = e->FindComponent<CanvasGroup>(groupId)) g->alpha = a;
             },
             groupId);
     }).SetTarget(groupId);

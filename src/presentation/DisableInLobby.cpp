@@ -17,11 +17,9 @@ void DisableInLobby::SetText(std::string str) {
     if (!messageText) return;
     messageText->text = std::move(str);
     erase_.Kill();
-    Engine* e = &engine();
-    const ObjectId label = messageText->id();
-    erase_ = DelayedCall(disableTimer, [e, label] {
-                 if (auto* text = dynamic_cast<Text*>(e->FindComponent(label))) text->text.clear();
-             }).SetTarget(label);
+    erase_ = DelayedCall<Text>(*messageText, disableTimer, [](Text& text) {
+                 text.text.clear();
+             }).SetTarget(messageText->id());
 }
 
 void DisableInLobby::OnDestroy() { erase_.Kill(); }

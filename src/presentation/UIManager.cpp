@@ -24,11 +24,7 @@ UIManager* UIManager::instance() { return CurrentSingleton<UIManager>(); }
 
 void UIManager::Awake() {
     Engine& e = engine();
-    if (UIManager* other = e.Singleton<UIManager>(); other && other != this) {
-        e.Destroy(&gameObject());
-        return;
-    }
-    e.SetSingleton<UIManager>(this);
+    if (!e.ClaimSingleton(this)) return;
     if (skillImg) skillImg->fillAmount = 0;
 }
 

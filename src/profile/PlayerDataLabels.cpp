@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/tween/TweenManager.h"
+#include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Text.h"
 #include "profile/PlayerData.h"
@@ -43,11 +44,11 @@ void PlayerData::RefreshLabel(Text* label, int value) {
     label->richText = true;
     Engine* e = &engine();
     auto get = [e, labelId]() -> std::string {
-        auto* t = dynamic_cast<Text*>(e->FindComponent(labelId));
+        auto* t = e->FindComponent<Text>(labelId);
         return t ? t->text : std::string();
     };
     auto set = [e, labelId](const std::string& s) {
-        if (auto* t = dynamic_cast<Text*>(e->FindComponent(labelId))) t->text = s;
+        if (auto* t = e->FindComponent<Text>(labelId)) t->text = s;
     };
     tweens.ToText(get, set, std::to_string(value), kTypeTime, labelId, true, ScrambleMode::Numerals);
 }
@@ -64,11 +65,8 @@ void PlayerData::SetNickNameInput(const std::string& text) {
 // opens nothing.
 void PlayerData::ScheduleStartWindow(bool firstRun) {
     dailyWindowPending_ = true;
-    Engine* e = &engine();
-    const ObjectId self = id();
-    engine().Get<TweenManager>().DelayedCall(float(kDailyWindowDelay), [e, self, firstRun] {
-        if (auto* p = dynamic_cast<PlayerData*>(e->FindComponent(self))) p->ShowStartWindow(firstRun);
-    });
+    DelayedCall<PlayerData>(*this, float(kDailyWindowDelay),
+                            [firstRun](PlayerData& p) { p.ShowStartWindow(firstRun); });
 }
 
 }  // namespace kelvane

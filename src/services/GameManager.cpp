@@ -35,8 +35,7 @@ int GameManager::SceneNumber(Engine& engine) { return engine.scenes().activeBuil
 int GameManager::GetCurrentSceneNumber() const { return SceneNumber(engine()); }
 
 void GameManager::Awake() {
-    if (engine().Singleton<GameManager>()) engine().Destroy(&gameObject());
-    else engine().SetSingleton<GameManager>(this);
+    engine().ClaimSingleton(this);  // a second copy still sets the display up before it goes
     Device& device = engine().Get<Device>();
     device.SetResolution(kScreenWidth, kScreenHeight, false);
     device.SetTargetFrameRate(kTargetFrameRate);

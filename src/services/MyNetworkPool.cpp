@@ -25,7 +25,7 @@ void MyNetworkPool::Start() {
     ObjectId self = id();
     // The hooks hold this component's id: once it is gone they build nothing.
     auto source = [&e, self](const std::string& name, Vector3 pos, Vector3 rot) -> GameObject* {
-        auto* pool = dynamic_cast<MyNetworkPool*>(e.FindComponent(self));
+        auto* pool = e.FindComponent<MyNetworkPool>(self);
         return pool ? pool->Instantiate(name, pos, rot) : nullptr;
     };
     auto sink = [&e](GameObject* go) {

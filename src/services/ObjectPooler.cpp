@@ -43,11 +43,7 @@ ObjectPooler* ObjectPooler::instance() { return CurrentSingleton<ObjectPooler>()
 
 void ObjectPooler::Awake() {
     engine().Get<PoolEvents>().filling.Raise(true);
-    if (engine().Singleton<ObjectPooler>()) {
-        engine().Destroy(&gameObject());
-        return;
-    }
-    engine().SetSingleton<ObjectPooler>(this);
+    if (!engine().ClaimSingleton(this)) return;
     StartRoutine("MakeObjects", MakeObjects());
 }
 

@@ -112,7 +112,7 @@ bool SocialFlow::Tap(Engine& e, const GameObject& target) {
     for (const UiElement& el : ui.ScreenElements())
         if (el.object == &target && (el.alpha < kVisibleAlpha || !el.interactable)) return false;
     if (ui.HandlerAt(rect->center()) != &target) return false;
-    return ui.TapAt(target, kPointer);
+    return ui.PressHudButton(target, kPointer);
 }
 
 // Taps the field until it has the focus, then types.

@@ -229,7 +229,7 @@ void Autoplay::PlayStage() {
             nextAction_ = now + kConfirmDelay;
             state_ = "result";
         } else if (now >= nextAction_ && nextAction_ > 0) {
-            engine_.Get<UiSystem>().TapAt(*confirm, kTapPointer);
+            engine_.Get<UiSystem>().PressHudButton(*confirm, kTapPointer);
             ++matchesDone_;
             nextAction_ = 1e18;  // nothing more in this stage
             state_ = "confirmed";

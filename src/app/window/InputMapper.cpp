@@ -104,22 +104,12 @@ std::string InputMapper::HudActionForKey(std::string_view key) {
 }
 
 GameObject* InputMapper::FindHudButton(Engine& engine, std::string_view action) {
-    std::string withSuffix = std::string(action) + "Button";
-    GameObject* plain = nullptr;
-    for (const UiElement& e : engine.Get<UiSystem>().ScreenElements()) {
-        Button* b = e.object->GetComponent<Button>();
-        if (!b || !b->enabled()) continue;
-        if (e.object->name() == withSuffix) return e.object;
-        if (!plain && e.object->name() == action) plain = e.object;
-    }
-    return plain;
+    return engine.Get<UiSystem>().FindHudButton(action);
 }
 
 bool InputMapper::PressHudButton(Engine& engine, std::string_view action) {
-    GameObject* g = FindHudButton(engine, action);
-    if (!g) return false;
     int id = kHudPointerBase + (action == "Attack" ? 0 : action == "Dash" ? 1 : 2);
-    return engine.Get<UiSystem>().TapAt(*g, id);
+    return engine.Get<UiSystem>().PressHudButton(action, id);
 }
 
 int InputMapper::PointerForFinger(SDL_FingerID finger, bool create) {

@@ -56,7 +56,7 @@ float AudioSystem::GroupVolume(const std::string& group) const {
 void AudioSystem::LateFrame() {
     backend_->Advance(engine_.time().unscaledDeltaTime);
     for (auto it = voices_.begin(); it != voices_.end();) {
-        auto* source = dynamic_cast<AudioSource*>(engine_.FindComponent(it->second.source));
+        auto* source = engine_.FindComponent<AudioSource>(it->second.source);
         if (!source) {
             backend_->Stop(it->first);
             it = voices_.erase(it);

@@ -88,6 +88,18 @@ public:
     }
     template <class T>
     void ClearSingleton(T* p);
+    // The claim a per-game service makes in its Awake: p becomes the one T unless another copy
+    // holds it, in which case p's object is destroyed (at the end of the frame) and the claim
+    // fails.
+    template <class T>
+    bool ClaimSingleton(T* p) {
+        if (T* other = Singleton<T>(); other && other != p) {
+            Destroy(&p->gameObject());
+            return false;
+        }
+        SetSingleton<T>(p);
+        return true;
+    }
 
     // Objects.
     GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
@@ -100,6 +112,12 @@ public:
     void Destroy(Behaviour* component);
     GameObject* FindObject(ObjectId id) const;
     Behaviour* FindComponent(ObjectId id) const;
+    // The component with this id when it still exists and is a T; null otherwise. Deferred work
+    // keeps ids, not pointers, and looks its component up again with this.
+    template <class T>
+    T* FindComponent(ObjectId id) const {
+        return dynamic_cast<T*>(FindComponent(id));
+    }
     bool IsAlive(ObjectId id) const { return FindObject(id) || FindComponent(id); }
     // Active objects only, like a name lookup over the loaded scenes.
     GameObject* FindByName(std::string_view name) const;

@@ -1,7 +1,7 @@
-#include "platform/core/Engine.h"
-#include "platform/core/Reflect.h"
 #include "platform/render/Line.h"
-#include "platform/render/TrailRenderer.h"
+
+#include "platform/core/Reflect.h"
+#include "platform/core/Transform.h"
 
 namespace kelvane {
 
@@ -18,25 +18,6 @@ std::vector<Vector3> Line::WorldPoints() const {
     out.reserve(points.size());
     for (const Vector3& p : points) out.push_back(transform().TransformPoint(p));
     return out;
-}
-
-void TrailRenderer::Reflect(TypeBuilder<TrailRenderer>& t) {
-    t.Field("time", &TrailRenderer::time)
-        .Field("width", &TrailRenderer::width)
-        .Field("color", &TrailRenderer::color)
-        .Field("emitting", &TrailRenderer::emitting)
-        .Field("minVertexDistance", &TrailRenderer::minVertexDistance);
-}
-
-void TrailRenderer::OnEnable() { points_.clear(); }
-
-void TrailRenderer::LateUpdate() {
-    double now = engine().time().time;
-    std::erase_if(points_, [&](const Point& p) { return now - p.time > time; });
-    if (!emitting) return;
-    Vector3 pos = transform().position();
-    if (points_.empty() || Vector3::Distance(points_.back().position, pos) >= minVertexDistance)
-        points_.push_back({pos, now});
 }
 
 }  // namespace kelvane

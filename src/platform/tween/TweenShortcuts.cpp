@@ -124,6 +124,17 @@ Tween DelayedCall(float seconds, std::function<void()> fn, bool realtime) {
     return m ? m->DelayedCall(seconds, std::move(fn), realtime) : Tween();
 }
 
+Tween DelayedCallOn(Behaviour& component, float seconds, std::function<void(Behaviour&)> fn, bool realtime) {
+    Engine* e = &component.engine();
+    const ObjectId id = component.id();
+    return e->Get<TweenManager>().DelayedCall(
+        seconds,
+        [e, id, fn = std::move(fn)] {
+            if (Behaviour* b = e->FindComponent(id)) fn(*b);
+        },
+        realtime);
+}
+
 Sequence CreateSequence() {
     TweenManager* m = Current();
     return m ? m->CreateSequence() : Sequence();
@@ -134,11 +145,11 @@ Tween DOFillAmount(Image& image, float to, float duration) {
     const ObjectId id = image.id();
     return DOFloat(
         [e, id] {
-            auto* bar = dynamic_cast<Image*>(e->FindComponent(id));
+            auto* bar = e->FindComponent<Image>(id);
             return bar ? bar->fillAmount : 0.0f;
         },
         [e, id](float v) {
-            if (auto* bar = dynamic_cast<Image*>(e->FindComponent(id))) bar->fillAmount = v;
+            if (auto* bar = e->FindComponent<Image>(id)) bar->fillAmount = v;
         },
         to, duration, id);
 }

@@ -6,6 +6,7 @@
 // See TweenManager.h for timing and ordering.
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/core/Math.h"
 #include "platform/tween/TextTyping.h"
@@ -13,6 +14,7 @@
 
 namespace kelvane {
 
+class Behaviour;
 class Engine;
 class Image;
 class Transform;
@@ -78,6 +80,14 @@ Tween DOCount(std::function<void(const std::string&)> set, long long from, long 
               ObjectId target = 0, bool scramble = true);
 // fn after `seconds`, real time unless realtime is false.
 Tween DelayedCall(float seconds, std::function<void()> fn, bool realtime = true);
+// fn(component) after `seconds` if the component still exists then (it is looked up again by its
+// id, so a component destroyed meanwhile is never touched). Runs on the component's engine.
+Tween DelayedCallOn(Behaviour& component, float seconds, std::function<void(Behaviour&)> fn, bool realtime = true);
+template <class T>
+Tween DelayedCall(T& component, float seconds, std::type_identity_t<std::function<void(T&)>> fn, bool realtime = true) {
+    return DelayedCallOn(
+        component, seconds, [fn = std::move(fn)](Behaviour& b) { fn(static_cast<T&>(b)); }, realtime);
+}
 Sequence CreateSequence();
 
 }  // namespace kelvane

@@ -4,6 +4,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/Graphic.h"
@@ -250,16 +251,33 @@ bool UiSystem::IsPressOverUi(int pointerId) const {
     return false;
 }
 
-bool UiSystem::TapAt(const GameObject& g, int pointerId) {
-    std::optional<Rect> r = ScreenRectOf(g);
+bool UiSystem::PressHudButton(const GameObject& button, int pointerId) {
+    std::optional<Rect> r = ScreenRectOf(button);
     if (!r) return false;
     input_.FeedTap(pointerId, r->center());
     return true;
 }
 
+bool UiSystem::PressHudButton(std::string_view name, int pointerId) {
+    GameObject* g = FindHudButton(name);
+    return g && PressHudButton(*g, pointerId);
+}
+
+GameObject* UiSystem::FindHudButton(std::string_view name) const {
+    const std::string withSuffix = std::string(name) + "Button";
+    GameObject* plain = nullptr;
+    for (const UiElement& e : ScreenElements()) {
+        Button* b = e.object->GetComponent<Button>();
+        if (!b || !b->enabled()) continue;
+        if (e.object->name() == withSuffix) return e.object;
+        if (!plain && e.object->name() == name) plain = e.object;
+    }
+    return plain;
+}
+
 InputField* UiSystem::focusedField() const {
     if (!focused_) return nullptr;
-    auto* f = dynamic_cast<InputField*>(engine_.FindComponent(focused_));
+    auto* f = engine_.FindComponent<InputField>(focused_);
     if (!f || !f->focused_ || !f->isActiveAndEnabled()) return nullptr;
     return f;
 }
@@ -404,7 +422,7 @@ void UiSystem::DriveSticks() {
     }
     std::vector<ObjectId> ids = sticks_;
     for (ObjectId id : ids) {
-        auto* stick = dynamic_cast<Joystick*>(engine_.FindComponent(id));
+        auto* stick = engine_.FindComponent<Joystick>(id);
         if (!stick || !stick->isActiveAndEnabled() || !stick->keyboardControl) continue;
         stick->ApplyKeys(keys);
     }

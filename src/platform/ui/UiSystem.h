@@ -10,6 +10,7 @@
 //
 // World-space canvases are drawn in the world and are not hit-tested.
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/EngineModule.h"
@@ -57,9 +58,13 @@ public:
     // True while the pointer's current press began over the UI.
     bool IsPressOverUi(int pointerId) const;
 
-    // Queues a tap at the centre of an object for the next frame (bots, tests); false when it
-    // has no rectangle on the screen.
-    bool TapAt(const GameObject& g, int pointerId = 0);
+    // Presses a button as a finger would: queues a tap at the centre of the object for the next
+    // frame (the key-driven HUD, bots, tests); false when it has no rectangle on the screen. By
+    // name: the enabled button on the screen named name + "Button", else the one named name (the
+    // HUD's "Attack", "Dash" and "Skill"); false when none shows.
+    bool PressHudButton(const GameObject& button, int pointerId = 0);
+    bool PressHudButton(std::string_view name, int pointerId = 0);
+    GameObject* FindHudButton(std::string_view name) const;
 
     InputField* focusedField() const;
     void Focus(InputField* field);  // ends the edit of the field that had the focus
