@@ -61,7 +61,14 @@ void BotController::Start() {
 
 void BotController::OnDisable() { finger_.Lift(engine(), pointerId); }
 
-PlayerJoystick* BotController::Stick() const { return engine().FindObjectOfType<PlayerJoystick>(); }
+PlayerJoystick* BotController::Stick() const {
+    if (stickId_ != 0)
+        if (auto* kept = dynamic_cast<PlayerJoystick*>(engine().FindComponent(stickId_)))
+            if (kept->gameObject().activeInHierarchy()) return kept;
+    PlayerJoystick* stick = engine().FindObjectOfType<PlayerJoystick>();
+    stickId_ = stick ? stick->id() : 0;
+    return stick;
+}
 
 bool BotController::InView(Vector3 me, Vector3 p) const {
     return std::abs(p.x - me.x) <= viewHalfSize.x && std::abs(p.y - me.y) <= viewHalfSize.y;

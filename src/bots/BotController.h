@@ -96,6 +96,8 @@ private:
     Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
 
     StickFinger finger_;
+    // The stick found last; looked for again only once it is gone or hidden.
+    mutable ObjectId stickId_ = 0;
     bool retreating_ = false;
     bool saving_ = false;   // keeping the bar for the skill
     int attacksLeft_ = -1;  // basic attacks before it saves for the skill (-1: not drawn yet)

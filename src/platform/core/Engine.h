@@ -225,10 +225,7 @@ T* Engine::FindObjectOfType(bool includeInactive) const {
 template <class T>
 std::vector<T*> Engine::FindObjectsOfType(bool includeInactive) const {
     std::vector<T*> out;
-    for (GameObject* r : roots_) {
-        auto more = r->GetComponentsInChildren<T>(includeInactive);
-        out.insert(out.end(), more.begin(), more.end());
-    }
+    for (GameObject* r : roots_) r->AppendComponentsInChildren(out, includeInactive);
     return out;
 }
 

@@ -73,6 +73,9 @@ private:
     friend class TemplateLibrary;
     friend class SceneManager;
     Behaviour* Attach(std::unique_ptr<Behaviour> b, const struct TypeInfo* info, uint8_t hooks);
+    // GetComponentsInChildren into one list for the whole walk.
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const;
     void OnParentChanged(bool wasActiveInHierarchy);
     void RefreshActive(bool notify);
 
@@ -118,14 +121,16 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
+    AppendComponentsInChildren(out, includeInactive);
+    return out;
+}
+
+template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
         if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-    for (Transform* c : transform_.children()) {
-        auto more = c->gameObject().GetComponentsInChildren<T>(includeInactive);
-        out.insert(out.end(), more.begin(), more.end());
-    }
-    return out;
+    for (Transform* c : transform_.children()) c->gameObject().AppendComponentsInChildren(out, includeInactive);
 }
 
 template <class T>

@@ -27,6 +27,11 @@ public:
     virtual bool Observed() const { return false; }
     virtual void OnSerialize(NetworkStreamWriter& out) {}
     virtual void OnDeserialize(NetworkStreamReader& in) {}
+
+private:
+    // The identity found last, by id: a lookup by id is cheaper than a search by type, and an
+    // identity destroyed on its own is then not reached.
+    mutable ObjectId identityId_ = 0;
 };
 
 }  // namespace kelvane

@@ -320,7 +320,13 @@ bool NetworkIdentity::IsMine() const {
 
 void NetworkIdentity::OnDestroy() {}
 
-NetworkIdentity* NetworkBehaviour::identity() const { return gameObject().GetComponent<NetworkIdentity>(); }
+NetworkIdentity* NetworkBehaviour::identity() const {
+    if (identityId_ != 0)
+        if (Behaviour* kept = engine().FindComponent(identityId_)) return static_cast<NetworkIdentity*>(kept);
+    NetworkIdentity* id = gameObject().GetComponent<NetworkIdentity>();
+    identityId_ = id ? id->id() : 0;
+    return id;
+}
 
 bool NetworkBehaviour::IsMine() const {
     NetworkIdentity* id = identity();

@@ -15,6 +15,10 @@ namespace kelvane::save {
 namespace {
 
 constexpr int kMaxAsideCopies = 1000;
+// The journal is copied into the file every few saves, so it stays a few pages long and each
+// save rewrites pages the journal already has: the sync at commit then flushes data alone, not
+// a grown file's size as well.
+constexpr const char* kCheckpointPragma = "PRAGMA wal_autocheckpoint=16";
 
 // One prepared statement, finalized when it goes out of scope.
 class Statement {
@@ -39,6 +43,41 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_ERROR;
+};
+
+// Resets a kept statement when a call is done with it, so its bound texts (bound without a copy)
+// are never read after they are gone and the next call finds it ready.
+class Use {
+public:
+    explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Use() {
+        if (!stmt_) return;
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+    void Bind(int index, std::string_view text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    int Step() { return sqlite3_step(stmt_); }
+    bool IsNull(int index) { return sqlite3_column_type(stmt_, index) == SQLITE_NULL; }
+    std::string Column(int index) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, index))) : std::string();
+    }
+
+private:
+    sqlite3_stmt* stmt_;
+};
+
+constexpr const char* kKeptSql[] = {
+    "INSERT INTO entries (key, value, checksum) VALUES (?1, ?2, ?3) "
+    "ON CONFLICT (key) DO UPDATE SET value = excluded.value, checksum = excluded.checksum",
+    "SELECT value, checksum FROM entries WHERE key = ?1",
+    "DELETE FROM entries WHERE key = ?1",
 };
 
 // A failure that means the file itself cannot be used, as opposed to one that may pass (a lock,
@@ -129,12 +168,30 @@ SaveStore::SaveStore(SaveStore&& other) noexcept
       lastError_(std::move(other.lastError_)),
       notice_(std::move(other.notice_)),
       damagedPath_(std::move(other.damagedPath_)) {
+    for (size_t i = 0; i < kKeptCount; ++i) {
+        kept_[i] = other.kept_[i];
+        other.kept_[i] = nullptr;
+    }
     other.db_ = nullptr;
+}
+
+sqlite3_stmt* SaveStore::KeptStatement(Kept which) {
+    sqlite3_stmt*& stmt = kept_[static_cast<size_t>(which)];
+    if (!stmt && sqlite3_prepare_v3(db_, kKeptSql[static_cast<size_t>(which)], -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                                    nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return stmt;
 }
 
 SaveStore::~SaveStore() { Close(); }
 
 void SaveStore::Close() {
+    for (sqlite3_stmt*& stmt : kept_) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -167,7 +224,7 @@ SaveStore::OpenResult SaveStore::TryOpen(const std::string& file, Options option
         return OpenResult::Failed;
     }
     sqlite3_busy_timeout(db_, options.busyTimeoutMs);
-    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL"))
+    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") || !Exec(kCheckpointPragma))
         return IsDamage(db_) ? OpenResult::Unusable : OpenResult::Failed;
     const OpenResult layout = CheckLayout();
     if (layout != OpenResult::Ok) return layout;
@@ -308,13 +365,12 @@ bool SaveStore::Exec(const char* sql) {
 bool SaveStore::Put(std::string_view key, std::string_view text) {
     if (!db_) return Fail(lastError_.empty() ? "the save store is not open" : lastError_);
     if (key.empty()) return Fail("an empty key cannot be saved");
-    Statement st(db_,
-                 "INSERT INTO entries (key, value, checksum) VALUES (?1, ?2, ?3) "
-                 "ON CONFLICT (key) DO UPDATE SET value = excluded.value, checksum = excluded.checksum");
-    if (!st.ok()) return Fail(sqlite3_errmsg(db_));
+    const std::string checksum = EntryChecksum(key, text);
+    Use st(KeptStatement(Kept::Put));
+    if (!st) return Fail(sqlite3_errmsg(db_));
     st.Bind(1, key);
     st.Bind(2, text);
-    st.Bind(3, EntryChecksum(key, text));
+    st.Bind(3, checksum);
     if (st.Step() != SQLITE_DONE) return Fail("cannot save \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
     lastError_.clear();
     return true;
@@ -333,8 +389,8 @@ std::optional<SaveStore::Row> SaveStore::Read(std::string_view key) {
         Fail(lastError_.empty() ? "the save store is not open" : lastError_);
         return std::nullopt;
     }
-    Statement st(db_, "SELECT value, checksum FROM entries WHERE key = ?1");
-    if (!st.ok()) {
+    Use st(KeptStatement(Kept::Read));
+    if (!st) {
         Fail(sqlite3_errmsg(db_));
         return std::nullopt;
     }
@@ -364,8 +420,8 @@ bool SaveStore::HasKey(std::string_view key) { return LoadText(key).has_value();
 
 bool SaveStore::Remove(std::string_view key) {
     if (!db_) return Fail(lastError_.empty() ? "the save store is not open" : lastError_);
-    Statement st(db_, "DELETE FROM entries WHERE key = ?1");
-    if (!st.ok()) return Fail(sqlite3_errmsg(db_));
+    Use st(KeptStatement(Kept::Remove));
+    if (!st) return Fail(sqlite3_errmsg(db_));
     st.Bind(1, key);
     if (st.Step() != SQLITE_DONE) return Fail("cannot remove \"" + std::string(key) + "\": " + sqlite3_errmsg(db_));
     lastError_.clear();

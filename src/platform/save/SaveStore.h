@@ -13,6 +13,7 @@
 // file, and notice() says what happened. Every other failure (a folder that cannot be made, a lock
 // held too long by another process) is reported through the return value and lastError(); nothing
 // is thrown and nothing is moved.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kelvane::save {
 
@@ -110,7 +112,13 @@ private:
     // Finds or creates the aside copy of an unreadable entry; "" on failure.
     std::string KeepAside(std::string_view key, std::string_view text);
 
+    // The statements every save, load and removal runs, prepared once per open file.
+    enum class Kept { Put, Read, Remove };
+    static constexpr size_t kKeptCount = 3;
+    sqlite3_stmt* KeptStatement(Kept which);
+
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* kept_[kKeptCount] = {};
     std::string path_;
     std::string lastError_;
     std::string notice_;
