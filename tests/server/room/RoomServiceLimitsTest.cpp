@@ -171,11 +171,15 @@ TEST(RoomServiceLimits, RefusalsAreLoggedOncePerCauseAndSecondAndAFloodIsDropped
         h.now += 0.002;  // 500 per second, for half a second
     }
     EXPECT_EQ(h.service.Stats().refusedStream, 250u);
-    EXPECT_EQ(h.LogLines("refused stream from peer 1"), 1u);
+    EXPECT_EQ(h.LogLines("refused stream in room 'r' for object " + std::to_string(stream.viewId) +
+                         ": no such object from peer 1"),
+              1u);
     EXPECT_TRUE(h.sink.dropped.empty());
     h.now += 1;
     h.Send(1, MsgType::Stream, stream);
-    ASSERT_EQ(h.LogLines("refused stream from peer 1"), 2u);
+    ASSERT_EQ(h.LogLines("refused stream in room 'r' for object " + std::to_string(stream.viewId) +
+                         ": no such object from peer 1"),
+              2u);
     EXPECT_NE(h.log.back().find("250 times since the last report"), std::string::npos) << h.log.back();
 
     // Over the threshold within one second: the peer goes, the others stay.
