@@ -164,7 +164,7 @@ def templates():
     mole = enemy("MoleKing", k["MoleKing"], [
         hitbox("Attack", 0.7, [-0.6, 0], sprite("spark", [0.9, 0.8, 0.6, 0.7], [1.4, 1.4], 10))],
         body_type=1, trigger=True)
-    return [goat, turnipy, cock, chest, pig, bull, bug, mole, pirate_boar(), pirate_boar_bomb()]
+    return [goat, turnipy, cock, chest, pig, bull, bug, mole, pirate_boar(), pirate_boar_bomb(), goblin()]
 
 
 # The pirate boar walks on the monster rig (its shot clip sends "Shot"); the others mirror the
@@ -207,6 +207,38 @@ def pirate_boar_bomb():
         {"type": "DestroyNetworkObject", "delay": b["lifetime"]},
         sprite("enemy_pirateboarbomb", [1, 1, 1, 1], [0.7, 0.7], 25),
     ])
+
+
+# The goblin walks on the four-direction character rig: its first four children are the views
+# (front, back, left, right), each holding the picture; the owner streams position and HP itself
+# (no NetworkTransform) and the others mirror its rig through AnimatorSync, so the slash clip's
+# events run on every screen.
+GOBLIN = dict(hp=180, power=5, speed=110, attackDelay=1.2, chase=16, reach=1.2, size=[1.3, 1.5], radius=0.45,
+              drop="Meat")
+
+
+def goblin():
+    g = GOBLIN
+    views = [node(name, active=(name == "Front"), children=[
+        node("Figure", [0, 0, 0], [dict(sprite("enemy_goblin", [1, 1, 1, 1], g["size"]), flipX=(name == "Left"))])])
+        for name in ("Front", "Back", "Left", "Right")]
+    slash = node("Attack", [0, -0.5, 0], [
+        {"type": "CircleCollider2D", "isTrigger": True, "radius": 0.6},
+        {"type": "GoblinAttack", "power": g["power"]},
+        sprite("spark", [1, 1, 1, 0.6], [1.0, 1.0], 10)], active=False, tag="GoblinAttack", layer="EnemyAttack")
+    comps = [
+        {"type": "Rigidbody2D", "bodyType": 0, "mass": 2, "drag": 0, "freezeRotation": True},
+        {"type": "CircleCollider2D", "radius": g["radius"]},
+        {"type": "Animator", "controller": "character4d"},
+        {"type": "CharacterRig", "controller": "character4d"},
+        {"type": "AnimatorSync"},
+        {"type": "Goblin", "fullHp": g["hp"], "hp": g["hp"], "speed": g["speed"], "attackDelay": g["attackDelay"],
+         "maxDistanceWithPlayer": g["chase"], "attackDistance": g["reach"], "isAlive": True,
+         "renderers": [v + "/Figure" for v in ("Front", "Back", "Left", "Right")], "hpBar": "HPCanvas/HP",
+         "groundText": "HPCanvas/Ground", "CreateObject": g["drop"]},
+    ]
+    children = views + [slash, hp_canvas(g["size"][1] / 2 + 0.45, 90)]
+    return node("Goblin", tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
 def write(tree):

@@ -76,6 +76,10 @@ for k, kinds in MONSTER_WAVES.items():
     ENEMIES[k] = ENEMIES[k] + kinds
 for k in (10, 13):
     BOSSES[k] = BOSSES[k] + MONSTER_BOSSES
+# The goblin's death runs every character's win check, as the pirate boar's does, so it is a boss:
+# one of those drawn on Level10, and among every boss on Level13.
+for k in (10, 13):
+    BOSSES[k] = BOSSES[k] + ["Goblin"]
 
 
 def node(name, pos=None, comps=None, children=None, **extra):

@@ -8,6 +8,7 @@
 #include "enemies/EnemyAttack.h"
 #include "enemies/EnemyRangeAttack.h"
 #include "enemies/Goat.h"
+#include "enemies/Goblin.h"
 #include "enemies/LadyBug.h"
 #include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
@@ -44,6 +45,13 @@ void OnEnemyAttack(Player& victim, Collider2D& hitbox) {
     if (enemy && enemy->isAlive) victim.Damage(enemy->HitboxDamage());
 }
 
+// The goblin's slash: its power plus the enemy side's tiles, as this client's copy holds them.
+void OnGoblinAttack(Player& victim, Collider2D& hitbox) {
+    auto* a = hitbox.gameObject().GetComponent<GoblinAttack>();
+    Goblin* goblin = a ? a->Owner() : nullptr;
+    if (goblin && goblin->isAlive) victim.Damage(goblin->SlashDamage());
+}
+
 // An enemy projectile: its power plus the enemy side's tiles; removed after the hit when it says so.
 void OnEnemyRangeAttack(Player& victim, Collider2D& hitbox) {
     auto* shot = hitbox.gameObject().GetComponentInParent<EnemyRangeAttack>();
@@ -69,7 +77,10 @@ void RegisterEnemyComponents() {
     Register<LadyBug>("LadyBug");
     Register<MoleKing>("MoleKing");
     Register<PirateBoar>("PirateBoar");
+    Register<Goblin>("Goblin");
+    Register<GoblinAttack>("GoblinAttack");
     Player::SetContactHandler("EnemyAttack", OnEnemyAttack);
+    Player::SetContactHandler("GoblinAttack", OnGoblinAttack);
     Player::SetContactHandler("EnemyRangeAttack", OnEnemyRangeAttack);
 }
 

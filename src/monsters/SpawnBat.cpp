@@ -4,6 +4,7 @@
 
 #include "enemies/CommonEnemy.h"
 #include "enemies/EnemyAttack.h"
+#include "enemies/Goblin.h"
 #include "enemies/EnemyRangeAttack.h"
 #include "match/Attack.h"
 #include "match/MultiPlayManager.h"
@@ -164,6 +165,9 @@ void SpawnBat::OnTriggerEnter2D(Collider2D& other) {
     if (tag == "EnemyAttack") {
         auto* hitbox = g.GetComponent<EnemyAttack>();
         if (CommonEnemy* enemy = hitbox ? hitbox->Owner() : nullptr) Minus(float(enemy->HitboxDamage()));
+    } else if (tag == "GoblinAttack") {
+        auto* hitbox = g.GetComponent<GoblinAttack>();
+        if (Goblin* goblin = hitbox ? hitbox->Owner() : nullptr) Minus(float(goblin->SlashDamage()));
     } else if (tag == "CommonMonsterAttack") {
         if (MonsterBody* m = CommonMonsterAttack::MonsterOf(g)) Minus(float(m->power + TeamEnemy()));
     } else if (tag == "EnemyRangeAttack") {

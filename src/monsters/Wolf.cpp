@@ -5,6 +5,7 @@
 
 #include "enemies/CommonEnemy.h"
 #include "enemies/EnemyAttack.h"
+#include "enemies/Goblin.h"
 #include "match/Attack.h"
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
@@ -216,6 +217,9 @@ void Wolf::OnTriggerEnter2D(Collider2D& other) {
     } else if (g.CompareTag("EnemyAttack")) {
         auto* hitbox = g.GetComponent<EnemyAttack>();
         if (CommonEnemy* enemy = hitbox ? hitbox->Owner() : nullptr) Damage(enemy->HitboxDamage());
+    } else if (g.CompareTag("GoblinAttack")) {
+        auto* hitbox = g.GetComponent<GoblinAttack>();
+        if (Goblin* goblin = hitbox ? hitbox->Owner() : nullptr) Damage(goblin->SlashDamage());
     }
 }
 

@@ -3,17 +3,20 @@
 // hand-over of room objects (waves and bosses) to the next master.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "enemies/CommonEnemy.h"
 #include "enemies/Bull.h"
 #include "enemies/EnemyKills.h"
 #include "enemies/Goat.h"
+#include "enemies/Goblin.h"
 #include "enemies/LadyBug.h"
 #include "enemies/MoleKing.h"
 #include "enemies/PigAverger.h"
 #include "enemies/PirateBoar.h"
 #include "match/PlayerTestFixture.h"
+#include "platform/animation/CharacterRig.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "support/TestPaths.h"
@@ -31,7 +34,7 @@ struct EnemyCluster : PlayerCluster {
         for (int i = 0; i < clients; ++i) {
             Engine& e = engine(i);
             for (const char* kind :
-                 {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing", "PirateBoar", "PirateBoarBomb"}) {
+                 {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing", "PirateBoar", "PirateBoarBomb", "Goblin"}) {
                 std::ifstream in(std::string(kelvane::testing::DataDir()) + "/templates/" + kind + ".json");
                 e.templates().Add(kind, json::parse(in));
             }
@@ -294,3 +297,71 @@ TEST(EnemyTest, ThePirateBoarThrowsABombAtTheNearestCharacterAndTakesHitsOnItsOw
 }
 
 }  // namespace
+
+// The goblin streams its own position and HP: each hit is subtracted once by its owner and every
+// client shows the same HP, its death and removal happen once, and the kill is booked once.
+TEST(EnemyTest, AGoblinTakesEachHitOnceOnItsOwnerEveryClientShowsTheSameHpAndItDiesOnce) {
+    EnemyCluster c(2);
+    c.Start();
+    const uint32_t goblin = c.Create(0, "Goblin", {0, 2, 0});
+    c.engine(0).Run([&] {
+        auto* g = c.Enemy<Goblin>(0, goblin);
+        g->speed = 0;
+        g->attackDistance = 0;
+    });
+    c.cluster.StepSeconds(0.5);
+    // A room of two doubles the template's hit points on every client.
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(c.Enemy<Goblin>(i, goblin)->fullHp, 360) << "client " << i;
+    Player* striker = c.Copy(1, c.heroes[1]);
+    const float perHit = float(10 + striker->groundAmount);
+    const float full = c.Enemy<Goblin>(0, goblin)->hp;
+
+    c.Strike(1, c.Enemy<Goblin>(0, goblin)->transform().position());
+    // One subtraction (the regeneration of one point a second may have ticked since).
+    const float after = c.Enemy<Goblin>(0, goblin)->hp;
+    EXPECT_GE(after, full - perHit);
+    EXPECT_LE(after, full - perHit + 1);
+    EXPECT_FLOAT_EQ(c.Enemy<Goblin>(1, goblin)->hp, after);
+
+    // Two more hits finish it.
+    c.engine(0).Run([&] { c.Enemy<Goblin>(0, goblin)->hp = 1.5f * perHit; });
+    int hits = 0;
+    while (c.Enemy<Goblin>(0, goblin) && c.Enemy<Goblin>(0, goblin)->isAlive && hits < 5) {
+        c.Strike(1, c.Enemy<Goblin>(0, goblin)->transform().position());
+        ++hits;
+    }
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return !c.Enemy<Goblin>(0, goblin) && !c.Enemy<Goblin>(1, goblin); }, 5));
+    EXPECT_EQ(hits, 2);
+    EXPECT_EQ(c.engine(0).Get<EnemyKills>().byActor[c.client(1).LocalActor()], 1);
+}
+
+// The owner's facing reaches every client through the buffered Turn calls, and the slash costs a
+// character the hitbox's power plus the enemy side's tiles, once.
+TEST(EnemyTest, AGoblinFacesAlikeOnEveryClientAndItsSlashCostsPowerPlusTheEnemyTiles) {
+    EnemyCluster c(2);
+    c.Start();
+    Player* victim = c.Copy(1, c.heroes[1]);
+    const Vector3 hero = victim->transform().position();
+    const uint32_t goblin = c.Create(0, "Goblin", hero + Vector3{-4, 0, 0});
+    ASSERT_TRUE(c.cluster.StepUntil([&] {
+        auto* g = c.Enemy<Goblin>(0, goblin);
+        return g && g->attacking;
+    }, 8));
+    // It walked right towards the character and faces right on both screens.
+    for (int i = 0; i < 2; ++i) {
+        auto* rig = c.Enemy<Goblin>(i, goblin)->character4D;
+        ASSERT_NE(rig, nullptr);
+        EXPECT_EQ(rig->facing(), CharacterRig::Facing::Right) << "client " << i;
+    }
+    EXPECT_LT((c.Enemy<Goblin>(1, goblin)->transform().position() - c.Enemy<Goblin>(0, goblin)->transform().position())
+                  .magnitude(), 1.0f);
+
+    c.engine(1).Run([&] { victim->hp = victim->fullHp = 1000; });
+    for (int i = 0; i < 2; ++i) c.engine(i).Run([&] { c.Enemy<Goblin>(i, goblin)->myGroundCount = 5; });
+    const float before = victim->hp;
+    const int power = c.Enemy<Goblin>(1, goblin)->attack->GetComponent<GoblinAttack>()->power;
+    // One slash: until the clip ends the goblin stays in its swing.
+    c.cluster.StepUntil([&] { return !c.Enemy<Goblin>(0, goblin)->attacking; }, 2);
+    c.cluster.StepFrames(2);
+    EXPECT_FLOAT_EQ(before - victim->hp, float(power + 5));
+}
