@@ -82,8 +82,8 @@ def hp_canvas(height, scale, with_ground=True, name_label=False):
                                              rect(160, 40)], children, scale=[scale, scale, scale])
 
 
-def monster(name, spec):
-    cls, sprite, size, colour, hp, power, speed, chase, attack, period, lunge, drop = spec
+def monster(name, values):
+    cls, sprite, size, colour, hp, power, speed, chase, attack, period, lunge, drop = values
     s = ROOT_SCALE.get(cls, 1.0)
     local = size / s  # the body's size in the root's units
     canvas = CANVAS_SCALE.get(cls, CANVAS / s)
@@ -168,8 +168,8 @@ def write(name, tree):
 
 
 def main():
-    for name, spec in MONSTERS.items():
-        write(name, monster(name, spec))
+    for name, values in MONSTERS.items():
+        write(name, monster(name, values))
     write("EnemyWolf", wolf())
     write("EnemyExplosion", explosion())
 
