@@ -12,6 +12,7 @@
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
 #include "profile/PlayerData.h"
+#include "platform/ui/RichText.h"
 
 namespace kelvane {
 
@@ -178,7 +179,7 @@ void LobbyManager::RefreshConnectedPlayerName() {
         if (it != p.properties.end())
             if (auto* s = std::get_if<std::string>(&it->second)) nick = *s;
         if (!names.empty()) names += ", ";
-        names += nick;
+        names += EscapeRichText(nick);
     }
     connectedPlayerName->text = names;
 }

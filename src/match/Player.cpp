@@ -26,6 +26,7 @@
 #include "profile/PlayerData.h"
 #include "services/GameManager.h"
 #include "services/ObjectPooler.h"
+#include "platform/ui/RichText.h"
 
 namespace kelvane {
 
@@ -206,7 +207,7 @@ void Player::InitRPC(int mLevel, int myTeam, std::string namestr) {
     level = mLevel;
     fullHp = fullHp + float(2 * mLevel);
     hp = fullHp;
-    if (nameText) nameText->text = namestr;
+    if (nameText) nameText->text = EscapeRichText(namestr);
     RefreshHPBar();
     RefreshMPBar();
 }

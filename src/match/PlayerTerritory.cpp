@@ -10,6 +10,7 @@
 #include "presentation/UIManager.h"
 #include "profile/PlayerData.h"
 #include "services/NetworkDestroy.h"
+#include "platform/ui/RichText.h"
 
 namespace kelvane {
 
@@ -29,7 +30,7 @@ void Player::GroundCheck() {
     if (team == 0) groundAmount = m->teamA;
     else if (team == 1) groundAmount = m->teamB;
     if (doubleCount) groundAmount = 2 * groundAmount;
-    if (nameText) nameText->text = nickName + " : " + std::to_string(groundAmount);
+    if (nameText) nameText->text = EscapeRichText(nickName) + " : " + std::to_string(groundAmount);
     if (IsMine()) RefreshPowerText();
 }
 
@@ -44,7 +45,7 @@ void Player::SetDoubleCount(int t) {
     if (team != t) return;
     doubleCount = true;
     groundAmount = 2 * groundAmount;
-    if (nameText) nameText->text = nickName + " : " + std::to_string(groundAmount);
+    if (nameText) nameText->text = EscapeRichText(nickName) + " : " + std::to_string(groundAmount);
 }
 
 void Player::AllGround() { StartRoutine("GetAllGround", GetAllGround()); }

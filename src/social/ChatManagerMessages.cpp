@@ -6,6 +6,7 @@
 #include "platform/core/Engine.h"
 #include "platform/network/NetworkRuntime.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "social/AutoAddFriend.h"
 #include "social/ChatManager.h"
@@ -22,7 +23,7 @@ void ChatManager::SendPrivateMassage(const std::string& target, const std::strin
 void ChatManager::ChatInit(const std::string& targetId, const std::string& targetNick) {
     targetID = targetId;
     targetNickName = targetNick;
-    if (sendChatNickName) sendChatNickName->text = "To " + targetNick + " :";
+    if (sendChatNickName) sendChatNickName->text = "To " + EscapeRichText(targetNick) + " :";
     if (chatWindow) chatWindow->SetActive(true);
 }
 
@@ -33,7 +34,7 @@ void ChatManager::AppendChat(const std::string& line) {
 void ChatManager::SendChat() {
     if (!chatInput || chatInput->text.empty() || targetID.empty()) return;
     const std::string text = chatInput->text;
-    AppendChat("\n <#ffffffff>" + nickname() + " : " + text + "</color>");
+    AppendChat("\n <#ffffffff>" + EscapeRichText(nickname()) + " : " + EscapeRichText(text) + "</color>");
     SendPrivateMassage(targetID, ChatMessage::ChatLine(text, nickname()));
     chatInput->SetText("");
 }
@@ -95,7 +96,7 @@ void ChatManager::RejectInvite() {
 void ChatManager::ShowAddBack(const std::string& sender, const std::string& nick, bool englishWordSmall) {
     if (!autoAddFriend) return;
     const std::string word = korean() ? " 친구 추가하기" : (englishWordSmall ? " Add friend" : "Add Friend");
-    if (autoAddFriend->textWindow) autoAddFriend->textWindow->text = nick + word;
+    if (autoAddFriend->textWindow) autoAddFriend->textWindow->text = EscapeRichText(nick) + word;
     autoAddFriend->targetID = sender;
     autoAddFriend->gameObject().SetActive(false);
     autoAddFriend->gameObject().SetActive(true);
@@ -116,17 +117,17 @@ void ChatManager::OnPrivateMessage(const std::string& sender, const std::string&
         if (sendInvite) {
             sendInvite->SetActive(true);
             if (Transform* label = sendInvite->transform().Find("InviteMessage"))
-                if (auto* text = label->gameObject().GetComponent<Text>()) text->text = m->body;
+                if (auto* text = label->gameObject().GetComponent<Text>()) text->text = EscapeRichText(m->body);
         }
         smallWord = true;
     } else if (m->kind == "1") {
         if (chatWindow) chatWindow->SetActive(true);
-        AppendChat("\n<#ffffffff>" + m->nickName + " : " + m->body + "</color>");
+        AppendChat("\n<#ffffffff>" + EscapeRichText(m->nickName) + " : " + EscapeRichText(m->body) + "</color>");
         targetNickName = m->nickName;
-        if (sendChatNickName && sendChatNickName->text.empty()) sendChatNickName->text = "To " + m->nickName + " :";
+        if (sendChatNickName && sendChatNickName->text.empty()) sendChatNickName->text = "To " + EscapeRichText(m->nickName) + " :";
     } else if (m->kind == "2") {
         ShowDescription("");
-        ShowDescription(m->nickName + m->body);
+        ShowDescription(EscapeRichText(m->nickName + m->body));
         targetID = sender;
         return;
     } else if (m->kind != "3") {

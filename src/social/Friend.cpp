@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "profile/PlayerData.h"
 #include "platform/device/Device.h"
@@ -41,14 +42,14 @@ void Friend::SetInit(const std::string& nick, int isOnline) {
     const bool ko = korean();
     if (isOnline == 6) {
         onlineStatus = true;
-        if (statusText) statusText->text = nick + (ko ? " 게임중" : " is playing game");
+        if (statusText) statusText->text = EscapeRichText(nick) + (ko ? " 게임중" : " is playing game");
         PlayingGame();
     } else if (isOnline == 2) {
         onlineStatus = true;
-        if (statusText) statusText->text = nick + (ko ? " 접속중" : " is Online");
+        if (statusText) statusText->text = EscapeRichText(nick) + (ko ? " 접속중" : " is Online");
         SetOnline();
     } else {
-        if (statusText) statusText->text = nick + (ko ? " 오프라인" : " offline");
+        if (statusText) statusText->text = EscapeRichText(nick) + (ko ? " 오프라인" : " offline");
         SetOffline();
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/NativeAlert.h"
 #include "platform/ui/Text.h"
 #include "social/RankingKey.h"
+#include "platform/ui/RichText.h"
 
 namespace kelvane {
 
@@ -117,11 +118,11 @@ void GetRankingRealTimeDatabase::Show(const std::vector<std::pair<std::string, l
     const std::string own = data ? EncodeRankingKey(data->nickName) : std::string();
     for (size_t i = 0; i < ordered.size(); ++i) {
         const auto& [key, value] = ordered[i];
-        const std::string row = DecodeRankingKey(key) + " ( " + std::to_string(value) + " )";
+        const std::string row = EscapeRichText(DecodeRankingKey(key)) + " ( " + std::to_string(value) + " )";
         if (i < rankings.size() && rankings[i]) rankings[i]->text = row;
         if (data && key == own && data->rankingPoint > 0) {
             if (myranking) myranking->text = std::to_string(i + 1);
-            if (myrankingText) myrankingText->text = data->nickName + " ( " + std::to_string(value) + " )";
+            if (myrankingText) myrankingText->text = EscapeRichText(data->nickName) + " ( " + std::to_string(value) + " )";
         }
     }
     if (nicknameTaken_ && myrankingText) myrankingText->text = TakenText();

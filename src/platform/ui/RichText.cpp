@@ -92,6 +92,9 @@ Tag ParseTag(std::string_view body) {
     return t;
 }
 
+constexpr std::string_view kNoParse = "noparse";
+constexpr std::string_view kEndNoParse = "</noparse>";
+
 bool SameStyle(const RichSpan& s, const Style& st) {
     return s.color == st.color && s.bold == st.bold && s.italic == st.italic && s.size == st.size;
 }
@@ -140,7 +143,15 @@ std::vector<RichSpan> ParseRichText(std::string_view text, Color baseColor, bool
             i = open + 1;
             continue;
         }
-        Tag tag = ParseTag(text.substr(open + 1, close - open - 1));
+        std::string_view body = text.substr(open + 1, close - open - 1);
+        if (body == kNoParse) {
+            size_t end = text.find(kEndNoParse, close + 1);
+            size_t stop = end == std::string_view::npos ? text.size() : end;
+            append(text.substr(close + 1, stop - close - 1));
+            i = end == std::string_view::npos ? text.size() : end + kEndNoParse.size();
+            continue;
+        }
+        Tag tag = ParseTag(body);
         bool opening = tag.kind == TagKind::Color || tag.kind == TagKind::Bold || tag.kind == TagKind::Italic ||
                        tag.kind == TagKind::Size;
         if (tag.kind == TagKind::None || (opening && depth() >= kRichTextMaxDepth)) {
@@ -174,6 +185,18 @@ std::vector<RichSpan> ParseRichText(std::string_view text, Color baseColor, bool
 std::string StripRichText(std::string_view text) {
     std::string out;
     for (const RichSpan& s : ParseRichText(text, Color::white())) out += s.text;
+    return out;
+}
+
+std::string EscapeRichText(std::string_view text) {
+    // Only '<' can start a tag; each one is wrapped on its own so the text never holds a raw
+    // "</noparse>" that could end the escape early.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<') out += "<noparse><</noparse>";
+        else out += c;
+    }
     return out;
 }
 

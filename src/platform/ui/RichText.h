@@ -2,7 +2,8 @@
 // Rich text of labels: the tags <color=#rrggbb>, <color=#rrggbbaa>, <color=name>, the short
 // form <#rrggbb> / <#rrggbbaa>, </color>, <b>, </b>, <i>, </i>, <size=n> and </size>. A tag
 // that is not one of these, or is malformed, shows as plain text; a closing tag with nothing
-// open is dropped. Nesting deeper than kMaxDepth shows the extra tags as text, so text from
+// open is dropped. Between <noparse> and </noparse> (or the end) everything is plain text.
+// Nesting deeper than kMaxDepth shows the extra tags as text, so text from
 // outside cannot make the parser hold more than a bounded stack.
 #include <string>
 #include <string_view>
@@ -26,5 +27,8 @@ constexpr int kRichTextMaxDepth = 32;
 std::vector<RichSpan> ParseRichText(std::string_view text, Color baseColor, bool baseBold = false);
 // The text as it reads, without the tags.
 std::string StripRichText(std::string_view text);
+// Text from outside (a chat line, another player's nickname) made safe to put inside rich
+// text: it reads as it is, and no tag in it can restyle what follows.
+std::string EscapeRichText(std::string_view text);
 
 }  // namespace kelvane

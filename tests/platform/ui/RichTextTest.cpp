@@ -77,5 +77,22 @@ TEST(RichTextTest, ArbitraryTextNeverGrowsAndKeepsItsVisibleBytes) {
     }
 }
 
+TEST(RichTextTest, EscapedTextReadsAsItIsAndCannotRestyleTheLine) {
+    // A chat line as the log builds it: a white name and body, then the next line in the base colour.
+    const Color base{0.2f, 0.2f, 0.2f, 1};
+    const char* hostile[] = {"</color><size=1000>HUGE", "<noparse>x</noparse><b>", "a < b > c", "<<b>>", "<", ""};
+    for (const char* body : hostile) {
+        std::string log = "<#ffffffff>N : " + EscapeRichText(body) + "</color>\nnext";
+        auto spans = ParseRichText(log, base);
+        ASSERT_EQ(spans.size(), 2u) << body;
+        EXPECT_EQ(spans[0].text, std::string("N : ") + body) << body;
+        EXPECT_EQ(spans[0].color, Color::white());
+        EXPECT_EQ(spans[0].size, 0);
+        EXPECT_EQ(spans[1].text, "\nnext");
+        EXPECT_EQ(spans[1].color, base);
+    }
+    EXPECT_EQ(StripRichText("<noparse><b>x</b>"), "<b>x</b>");  // unclosed: plain to the end
+}
+
 }  // namespace
 }  // namespace kelvane
