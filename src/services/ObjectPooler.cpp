@@ -42,8 +42,10 @@ void ObjectPooler::Reflect(TypeBuilder<ObjectPooler>& t) { t.Field("pools", &Obj
 ObjectPooler* ObjectPooler::instance() { return CurrentSingleton<ObjectPooler>(); }
 
 void ObjectPooler::Awake() {
-    engine().Get<PoolEvents>().filling.Raise(true);
+    // Only the pooler that fills silences the sound: a second copy destroys itself and never
+    // reaches the end of filling that turns the sound back on.
     if (!engine().ClaimSingleton(this)) return;
+    engine().Get<PoolEvents>().filling.Raise(true);
     StartRoutine("MakeObjects", MakeObjects());
 }
 

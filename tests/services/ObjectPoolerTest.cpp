@@ -160,6 +160,18 @@ TEST_F(ObjectPoolerTest, SecondPoolerDestroysItselfAndSoundIsMutedWhileFilling) 
     for (Transform* c : audio->transform().children()) EXPECT_TRUE(c->gameObject().activeSelf());
 }
 
+TEST_F(ObjectPoolerTest, ASecondPoolerAfterFillingLeavesTheSoundOn) {
+    // A scene that brings its own pooler after the running game's has filled (the start scene
+    // loaded again) must not silence the game for good.
+    engine.templates().Add("Audio", json::parse(R"({"name": "Audio", "components": [{"type": "AudioManager"}]})"));
+    AudioManager* audio = engine.Instantiate("Audio")->GetComponent<AudioManager>();
+    MakePooler(R"([{"tag": "A", "template": "Puff", "size": 1}])");
+    engine.StepFrames(3);
+    MakePooler(R"([{"tag": "X", "template": "Puff", "size": 1}])");
+    engine.StepFrames(3);
+    for (Transform* c : audio->transform().children()) EXPECT_TRUE(c->gameObject().activeSelf());
+}
+
 TEST_F(ObjectPoolerTest, AfterTheLastPoolTheSoundFollowsTheProfilesMuteSetting) {
     AudioManager* audio = engine.Instantiate("AudioManager")->GetComponent<AudioManager>();
     GameObject* profileObject = engine.CreateGameObject("Profile");
