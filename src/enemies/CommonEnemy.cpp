@@ -91,6 +91,34 @@ void CommonEnemy::OnDestroy() { UnsubscribeGround(); }
 
 void CommonEnemy::OnTriggerEnter2D(Collider2D&) {}
 
+void CommonEnemy::ChaseNearerOfPlayerOrTile() {
+    Transform* p = GetClosestPlayer(false);
+    Ground* g = ClosestFreeGround();
+    const Vector3 me = transform().position();
+    if (p && (!g || (g->transform().position() - me).sqrMagnitude() > (p->position() - me).sqrMagnitude())) {
+        targetPlayer = p;
+        targetPosition = {};
+    } else if (g) {
+        targetPlayer = nullptr;
+        targetPosition = g->transform().position();
+    }
+}
+
+void CommonEnemy::ChaserTouched(Collider2D& other) {
+    if (!isAlive) return;
+    GameObject& g = other.gameObject();
+    const std::string& tag = g.tag();
+    if (tag == "Attack") {
+        if (kelvane::Attack* attack = AttackOf(g)) OwnerHit(*attack, true, "RPCDamage");
+    } else if (tag == "Ground") {
+        ClaimTile(g);
+    } else if (tag == "Wind") {
+        WindPull(other, kWindPull);
+    } else if (tag == "BatAttack") {
+        BatHit(other, "RPCDamage");
+    }
+}
+
 // ---- animation requests -------------------------------------------------------------------------
 
 void CommonEnemy::Attack() {

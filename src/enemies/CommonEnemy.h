@@ -152,6 +152,12 @@ protected:
     static void ClaimTile(GameObject& tile);
     // The match manager's kill counter.
     static void WinCheck();
+    // The next target of the chasing kinds (goat, turnip): the nearest player character when it
+    // is nearer than the nearest tile the enemy side does not hold, otherwise that tile.
+    void ChaseNearerOfPlayerOrTile();
+    // What a touch does to a chasing kind: a character hitbox hits (owner only), a tile is
+    // claimed, wind pulls and a bat's hit lands.
+    void ChaserTouched(Collider2D& other);
     // The lunge and shake helpers of the chasing kinds.
     void LungeAt(Vector3 point, float seconds);
     void SwitchChildOffLater(const char* child, float seconds);

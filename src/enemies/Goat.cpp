@@ -84,31 +84,11 @@ void Goat::JumpAttackRelease() {
 }
 
 void Goat::GetNextBehavior() {
-    Transform* p = GetClosestPlayer(false);
-    Ground* g = ClosestFreeGround();
-    const Vector3 me = transform().position();
-    if (p && (!g || (g->transform().position() - me).sqrMagnitude() > (p->position() - me).sqrMagnitude())) {
-        targetPlayer = p;
-        targetPosition = {};
-    } else if (g) {
-        targetPlayer = nullptr;
-        targetPosition = g->transform().position();
-    }
+    ChaseNearerOfPlayerOrTile();
 }
 
 void Goat::OnTriggerEnter2D(Collider2D& other) {
-    if (!isAlive) return;
-    GameObject& g = other.gameObject();
-    const std::string& tag = g.tag();
-    if (tag == "Attack") {
-        if (kelvane::Attack* attack = AttackOf(g)) Damage(*attack);
-    } else if (tag == "Ground") {
-        ClaimTile(g);
-    } else if (tag == "Wind") {
-        WindPull(other, kWindPull);
-    } else if (tag == "BatAttack") {
-        BatHit(other, "RPCDamage");
-    }
+    ChaserTouched(other);
 }
 
 void Goat::Damage(kelvane::Attack& attack) { OwnerHit(attack, true, "RPCDamage"); }

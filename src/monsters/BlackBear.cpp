@@ -22,12 +22,7 @@ void BlackBear::Damage(Attack& attack) {
 }
 
 void BlackBear::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
-    HitReaction(newHP, true, false);
+    if (!BossHitReaction(newHP)) return;
     if (hp < 0.25f * fullHp && !skill) {
         skill = true;
         RageSwell(
@@ -37,14 +32,7 @@ void BlackBear::RPCDamage(float newHP) {
             },
             GameManager::instance() ? GameManager::instance()->blackBearMaterial : std::string());
     }
-    HitStop();
-    if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
-    After(kBossDeathDelaySeconds, [this] { BossDeath(transform().localScale().x); });
+    BossHitEnd(/*swellFromCurrentScale=*/true);
 }
 
 }  // namespace kelvane

@@ -169,6 +169,29 @@ void CommonMonster::HowlCheck(bool& callFriend) {
     if (monster) monster->SetTrigger("Howl");
 }
 
+bool CommonMonster::BossHitReaction(float newHP) {
+    if (!isAlive) {
+        hp = newHP;
+        RefreshHPBar();
+        return false;
+    }
+    HitReaction(newHP, true, false);
+    return true;
+}
+
+void CommonMonster::BossHitEnd(bool swellFromCurrentScale) {
+    HitStop();
+    if (hp > 0) return;
+    isAlive = false;
+    BookKill();
+    EndAttackEvent();  // a death cuts the attack clip before its end event
+    Halt();
+    SetRigState(int(RigState::Death));
+    After(kBossDeathDelaySeconds, [this, swellFromCurrentScale] {
+        BossDeath(swellFromCurrentScale ? transform().localScale().x : originalScale);
+    });
+}
+
 void CommonMonster::BossDeath(float swellBase) {
     if (dying_) return;
     dying_ = true;

@@ -58,6 +58,13 @@ protected:
     // The bosses' shared steps.
     void BossStart(float hpPerCompletion);
     void BossDeath(float swellBase);
+    // The start of a boss's RPCDamage: a copy already dead only mirrors the new value (returns
+    // false); a living one shows the hit (returns true).
+    bool BossHitReaction(float newHP);
+    // The end of a boss's RPCDamage: the hit stop, and at 0 or below the fall — a kill booked
+    // once, the attack clip cut, the body halted in its death state, and the boss death after
+    // its delay, swelling from the scale it has then (swellFromCurrentScale) or its first one.
+    void BossHitEnd(bool swellFromCurrentScale);
     // The rage of two bosses: the first child swells to 1.25 over 0.5 s, then onRage runs, the
     // child is back to 1 and every active renderer takes the rage material.
     void RageSwell(std::function<void()> onRage, std::string material);

@@ -22,12 +22,7 @@ void DarknessBeast::Damage(Attack& attack) {
 }
 
 void DarknessBeast::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
-    HitReaction(newHP, true, false);
+    if (!BossHitReaction(newHP)) return;
     if (hp < 0.25f * fullHp && !skill) {
         skill = true;
         RageSwell(
@@ -38,14 +33,7 @@ void DarknessBeast::RPCDamage(float newHP) {
             },
             GameManager::instance() ? GameManager::instance()->darknessBeastMaterial : std::string());
     }
-    HitStop();
-    if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
-    After(kBossDeathDelaySeconds, [this] { BossDeath(originalScale); });
+    BossHitEnd(/*swellFromCurrentScale=*/false);
 }
 
 }  // namespace kelvane

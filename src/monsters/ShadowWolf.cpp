@@ -22,20 +22,8 @@ void ShadowWolf::Damage(Attack& attack) {
 }
 
 void ShadowWolf::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
-    HitReaction(newHP, true, false);
-    HitStop();
-    if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
-    After(kBossDeathDelaySeconds, [this] { BossDeath(originalScale); });
+    if (!BossHitReaction(newHP)) return;
+    BossHitEnd(/*swellFromCurrentScale=*/false);
 }
 
 }  // namespace kelvane

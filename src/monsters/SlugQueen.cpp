@@ -20,20 +20,8 @@ void SlugQueen::Damage(Attack& attack) {
 }
 
 void SlugQueen::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
-    HitReaction(newHP, true, false);
-    HitStop();
-    if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
-    After(kBossDeathDelaySeconds, [this] { BossDeath(originalScale); });
+    if (!BossHitReaction(newHP)) return;
+    BossHitEnd(/*swellFromCurrentScale=*/false);
 }
 
 }  // namespace kelvane

@@ -22,20 +22,8 @@ void WhiteWolf::Damage(Attack& attack) {
 }
 
 void WhiteWolf::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
-    HitReaction(newHP, true, false);
-    HitStop();
-    if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
-    After(kBossDeathDelaySeconds, [this] { BossDeath(transform().localScale().x); });
+    if (!BossHitReaction(newHP)) return;
+    BossHitEnd(/*swellFromCurrentScale=*/true);
 }
 
 }  // namespace kelvane
