@@ -9,7 +9,7 @@ cd "$root"
 
 packages=(build-essential cmake ninja-build pkg-config clang
   libbox2d-dev libenet-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
-  nlohmann-json3-dev libcpp-httplib-dev libcurl4-openssl-dev libsqlite3-dev
+  nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libtweeny-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev fonts-nanum xvfb xauth)
 

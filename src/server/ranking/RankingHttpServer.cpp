@@ -5,7 +5,10 @@
 
 #include <sys/socket.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "server/ranking/HttpRequestLoop.h"
 #include "server/ranking/RankingDatabase.h"
 
 namespace kelvane::ranking {
@@ -32,6 +36,14 @@ std::string Quote(const std::string& s) {
     return out + "\"";
 }
 
+// A method as logged: letters only (the loop logs requests it could not parse), at most 16.
+std::string Token(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (std::isalpha(static_cast<unsigned char>(c)) && out.size() < 16) out += c;
+    return out.empty() ? "-" : out;
+}
+
 // The player's identity secret from "Authorization: Bearer <secret>"; empty when absent.
 std::string BearerToken(const httplib::Request& req) {
     const std::string value = req.get_header_value("Authorization");
@@ -39,6 +51,74 @@ std::string BearerToken(const httplib::Request& req) {
     if (value.size() <= kScheme.size() || value.compare(0, kScheme.size(), kScheme) != 0) return {};
     return value.substr(kScheme.size());
 }
+
+// Runs each task at once on the accepting thread: the task only hands the socket to the request
+// loop, which does the reading.
+struct HandOver final : httplib::TaskQueue {
+    void enqueue(std::function<void()> fn) override { fn(); }
+    void shutdown() override {}
+};
+
+// A request already read whole, served to the library's request processing; the reply is collected
+// for the request loop to write.
+class BufferedStream final : public httplib::Stream {
+public:
+    BufferedStream(const HttpRequestLoop::Request& request, std::string& reply) : request_(request), reply_(reply) {}
+    bool is_readable() const override { return true; }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override {
+        const size_t n = std::min(size, request_.bytes.size() - at_);
+        std::memcpy(ptr, request_.bytes.data() + at_, n);
+        at_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override {
+        reply_.append(ptr, size);
+        return static_cast<ssize_t>(size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = request_.remoteAddr;
+        port = request_.remotePort;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = request_.localAddr;
+        port = request_.localPort;
+    }
+    // The library only compares it with FD_SETSIZE, a limit of select() that a buffer has not.
+    socket_t socket() const override { return 0; }
+
+private:
+    const HttpRequestLoop::Request& request_;
+    std::string& reply_;
+    size_t at_ = 0;
+};
+
+// The library's server (plain or TLS) with its connections handed to a request loop instead of
+// being read on a thread each; the library still parses and routes each whole request.
+template <class Base>
+class LoopServer final : public Base {
+public:
+    using Base::Base;
+    HttpRequestLoop* loop = nullptr;
+
+    std::string Serve(const HttpRequestLoop::Request& request) {
+        std::string reply;
+        BufferedStream stream(request, reply);
+        bool closed = true;
+        this->process_request(stream, true, closed, nullptr);
+        return reply;
+    }
+
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        if (loop) {
+            loop->Adopt(sock);
+        } else {
+            ::close(sock);
+        }
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -56,6 +136,7 @@ struct RankingHttpServer::Impl {
     LogSink log;
     std::mutex dbLock;
     std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<HttpRequestLoop> loop;
     std::thread thread;
     std::vector<TextRoute> extraRoutes;
     mutable std::mutex countLock;
@@ -66,10 +147,25 @@ struct RankingHttpServer::Impl {
     void Reject(const httplib::Request& req, httplib::Response& res, int status, const std::string& why) {
         res.status = status;
         res.set_content(ErrorBody(why), "application/json");
+        LogRejected(req.method, req.path, status, req.remote_addr, why);
+    }
+
+    void LogRejected(const std::string& method, const std::string& path, int status, const std::string& remote,
+                     const std::string& why) {
         if (log) {
-            log("event=http.rejected method=" + req.method + " path=" + Quote(req.path) +
-                " status=" + std::to_string(status) + " remote=" + req.remote_addr + " reason=" + Quote(why));
+            log("event=http.rejected method=" + Token(method) + " path=" + Quote(path) +
+                " status=" + std::to_string(status) + " remote=" + remote + " reason=" + Quote(why));
         }
+    }
+
+    // A request the loop refused before it was whole (too slow, too many or too long headers).
+    void Refused(int status, const std::string& why, const std::string& method, const std::string& path,
+                 const std::string& remote) {
+        if (path == "/.json") {
+            std::lock_guard lock(countLock);
+            ++byStatus[status];
+        }
+        LogRejected(method, path, status, remote, why);
     }
 
     void Routes() {
@@ -169,23 +265,27 @@ bool RankingHttpServer::Start(const Options& options) {
                  options.bindAddress;
         return false;
     }
+    SSL_CTX* tlsContext = nullptr;
+    std::function<std::string(const HttpRequestLoop::Request&)> serve;
+    std::function<void(HttpRequestLoop*)> attach;
     if (wantTls) {
-        auto ssl = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+        auto ssl =
+            std::make_unique<LoopServer<httplib::SSLServer>>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
         if (!ssl->is_valid()) {
             error_ = "cannot load the certificate " + options.tlsCertFile + " and key " + options.tlsKeyFile;
             return false;
         }
+        tlsContext = ssl->ssl_context();
+        serve = [s = ssl.get()](const HttpRequestLoop::Request& r) { return s->Serve(r); };
+        attach = [s = ssl.get()](HttpRequestLoop* loop) { s->loop = loop; };
         impl_->server = std::move(ssl);
     } else {
-        impl_->server = std::make_unique<httplib::Server>();
+        auto plain = std::make_unique<LoopServer<httplib::Server>>();
+        serve = [s = plain.get()](const HttpRequestLoop::Request& r) { return s->Serve(r); };
+        attach = [s = plain.get()](HttpRequestLoop* loop) { s->loop = loop; };
+        impl_->server = std::move(plain);
     }
-    const int threads = options.threads > 0 ? options.threads : 1;
-    impl_->server->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-    impl_->server->set_read_timeout(5, 0);
-    impl_->server->set_write_timeout(5, 0);
-    // One request per connection: after a refusal the unread body must not be taken for the next
-    // request, and the library closes a connection only at the end of its keep-alive count.
-    impl_->server->set_keep_alive_max_count(1);
+    impl_->server->new_task_queue = [] { return new HandOver(); };
     // The library's default also sets SO_REUSEPORT, with which a second server binds the same
     // port and the ranking silently splits between two databases: only SO_REUSEADDR here, so a
     // port that is taken refuses the start.
@@ -208,6 +308,19 @@ bool RankingHttpServer::Start(const Options& options) {
     }
     port_ = port;
     tls_ = wantTls;
+    HttpRequestLoop::Limits limits;
+    limits.deadlineMs = options.requestDeadlineMs;
+    limits.maxHeaderLines = options.maxHeaderLines;
+    limits.maxHeadBytes = options.maxHeadBytes;
+    limits.maxBodyBytes = kMaxBodyBytes;
+    limits.maxConnections = options.maxConnections;
+    limits.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
+    Impl* impl = impl_.get();
+    impl_->loop = std::make_unique<HttpRequestLoop>(
+        limits, tlsContext, std::max(options.threads, 1), std::move(serve),
+        [impl](int status, const std::string& why, const std::string& method, const std::string& path,
+               const std::string& remote) { impl->Refused(status, why, method, path, remote); });
+    attach(impl_->loop.get());
     httplib::Server* srv = impl_->server.get();
     impl_->thread = std::thread([srv] { srv->listen_after_bind(); });
     return true;
@@ -224,6 +337,8 @@ void RankingHttpServer::Stop() {
     if (!impl_ || !impl_->server) return;
     impl_->server->stop();
     if (impl_->thread.joinable()) impl_->thread.join();
+    if (impl_->loop) impl_->loop->Stop();
+    impl_->loop.reset();
     impl_->server.reset();
 }
 

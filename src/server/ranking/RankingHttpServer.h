@@ -2,12 +2,15 @@
 // Serves the ranking document over HTTP or HTTPS: `GET /.json` returns the whole document,
 // `PATCH /.json` merges the body into it and returns the merged members. Errors are JSON objects
 // `{"error": "..."}`: 401 for a PATCH without the player's identity (`Authorization: Bearer
-// <secret>`), 403 when another identity owns one of the body's keys, 400 for a bad body, 411 for a body sent without a length (chunked), 413 for a
-// body over 64 KiB, 404 for other paths, 405 for other methods, 500 when the store fails.
+// <secret>`), 403 when another identity owns one of the body's keys, 400 for a bad body, 411 for a body sent without a
+// length (chunked), 413 for a body over 64 KiB, 408 for a request not whole by its deadline, 431 for too many or too
+// long header lines, 404 for other paths, 405 for other methods, 500 when the store fails.
 //
 // Plain HTTP is served only on a loopback address; any other bind address needs a certificate and
-// key. Requests are handled on a small pool of threads of the server's own; database calls are
-// serialised by one lock.
+// key. Requests are read whole on one loop, each under a deadline and caps on its head (a slow or
+// endless request is answered 408 or 431 and costs nobody else a thing), then handled on a small
+// pool of threads of the server's own; database calls are serialised by one lock.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -25,6 +28,13 @@ public:
         int port = 0;  // 0 picks a free port
         std::string tlsCertFile, tlsKeyFile;
         int threads = 2;
+        // Bounds on each request, from its connection to its last byte.
+        int requestDeadlineMs = 10000;
+        size_t maxHeaderLines = 100;
+        size_t maxHeadBytes = 16 * 1024;
+        // Connections being read or answered at once, in all and from one address.
+        size_t maxConnections = 256;
+        size_t maxConnectionsPerAddress = 32;
     };
     // One structured log line (key=value pairs) per rejected request.
     using LogSink = std::function<void(const std::string& line)>;

@@ -2,7 +2,11 @@
 // which addresses may be served in plain HTTP.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/http/LoopbackHttp.h"
 #include "platform/save/TempDir.h"
@@ -42,6 +46,12 @@ std::string BodyOf(const std::string& reply) {
     return at == std::string::npos ? std::string() : reply.substr(at + 4);
 }
 
+std::string ManyHeaders(int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += "X-H" + std::to_string(i) + ": v\r\n";
+    return out;
+}
+
 }  // namespace
 
 TEST_F(Served, GetAndPatchRoundTrip) {
@@ -73,6 +83,8 @@ TEST_F(Served, ErrorsAreJsonWithTheirStatus) {
         {"GET /other.json HTTP/1.1\r\nHost: h\r\n\r\n", 404},
         {"PUT /.json HTTP/1.1\r\nHost: h\r\nContent-Length: 2\r\n\r\n{}", 405},
         {"DELETE /.json HTTP/1.1\r\nHost: h\r\n\r\n", 405},
+        {"GET /.json HTTP/1.1\r\nHost: h\r\n" + ManyHeaders(200) + "\r\n", 431},
+        {"GET /.json HTTP/1.1\r\nHost: h\r\nX-Long: " + std::string(20 * 1024, 'a') + "\r\n\r\n", 431},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.request.substr(0, 40));
@@ -188,4 +200,56 @@ TEST(RankingHttpServerTest, ServesHttpsWithACertificate) {
     EXPECT_FALSE(get->ok());
     EXPECT_EQ(get->status(), 0);
     EXPECT_EQ(db.Get(), (json{{"Ann", 1}}));
+}
+
+// Requests that never finish, whether silent after a partial head or trickling a byte at a time,
+// hold no worker: an honest GET is answered while they are still open, and each of them is
+// answered 408 once its whole request has outlasted the deadline.
+TEST(RankingHttpServerTest, SlowClientsDoNotHoldUpOthers) {
+    RankingDatabase db(":memory:");
+    RankingHttpServer server(db);
+    RankingHttpServer::Options options;
+    options.threads = 1;
+    options.requestDeadlineMs = 2000;
+    ASSERT_TRUE(server.Start(options)) << server.error();
+
+    std::vector<int> silent;
+    for (int i = 0; i < 4; ++i) {
+        silent.push_back(kelvane::testing::ConnectLoopback(server.Port()));
+        ASSERT_GE(silent.back(), 0);
+        const std::string part = "GET /.json HTTP/1.1\r\nHo";
+        ::send(silent.back(), part.data(), part.size(), MSG_NOSIGNAL);
+    }
+    const int trickle = kelvane::testing::ConnectLoopback(server.Port());
+    ASSERT_GE(trickle, 0);
+    std::atomic<bool> stop{false};
+    std::thread dripping([&] {
+        const std::string head = "GET /.json HTTP/1.1\r\nX-Slow: ";
+        ::send(trickle, head.data(), head.size(), MSG_NOSIGNAL);
+        while (!stop && ::send(trickle, "a", 1, MSG_NOSIGNAL) == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+
+    HttpClient client;
+    auto get = client.Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/.json");
+    ASSERT_TRUE(kelvane::testing::Finish(client, get));
+    EXPECT_TRUE(get->ok()) << get->error();
+    for (int fd : silent) {
+        pollfd p{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, 0), 0) << "a slow request was answered before the honest one";
+    }
+
+    for (int fd : silent) {
+        bool closed = false;
+        EXPECT_EQ(StatusOf(kelvane::testing::ReadAll(fd, 5000, &closed)), 408);
+        EXPECT_TRUE(closed);
+        ::close(fd);
+    }
+    bool closed = false;
+    const std::string reply = kelvane::testing::ReadAll(trickle, 5000, &closed);
+    stop = true;
+    dripping.join();
+    ::close(trickle);
+    EXPECT_EQ(StatusOf(reply), 408) << reply;
+    EXPECT_EQ(server.RequestsByStatus()[408], 5u);
 }
