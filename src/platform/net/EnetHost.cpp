@@ -66,6 +66,13 @@ bool EnetHost::Start() {
     return true;
 }
 
+size_t EnetHost::WaitingDataBytes() const {
+    size_t total = 0;
+    if (host_)
+        for (size_t i = 0; i < host_->peerCount; ++i) total += host_->peers[i].totalWaitingData;
+    return total;
+}
+
 void EnetHost::Refuse(ENetPeer* peer, DisconnectCause cause, const std::string& why) {
     if (config_.log) config_.log("event=" + config_.name + ".refused remote=" + AddressText(peer->address) + " " + why);
     peer->data = nullptr;

@@ -70,6 +70,9 @@ public:
         uint64_t refusedProtocol = 0;    // connections of another protocol version
     };
     const Counters& Stats() const { return counters_; }
+    // Bytes of packets received but not yet whole or not yet handed on, over every peer: what the
+    // waiting-data cap bounds (unfinished fragments included).
+    size_t WaitingDataBytes() const;
 
 private:
     struct HalfOpen {

@@ -44,6 +44,7 @@ public:
     void Shutdown();
 
     RoomService& Service() { return *service_; }
+    const net::EnetHost& Host() const { return *host_; }
 
 private:
     RelayServerConfig config_;
