@@ -1,6 +1,6 @@
 #include "server/chat/ChatIdentityStore.h"
 
-#include <array>
+#include <cstring>
 #include <random>
 
 #include <sqlite3.h>
@@ -10,8 +10,6 @@
 namespace kelvane::chat {
 
 namespace {
-
-using Salt = std::array<uint8_t, 16>;
 
 server::Sha256::Digest Hash(const uint8_t* salt, const std::string& secret) {
     server::Sha256 h;
@@ -36,9 +34,16 @@ ChatIdentityStore::ChatIdentityStore(const std::string& path) {
         "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
         "CREATE TABLE IF NOT EXISTS identities (user TEXT PRIMARY KEY NOT NULL, salt BLOB NOT NULL, hash BLOB NOT "
         "NULL)";
-    if (sqlite3_exec(db_, setup, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (sqlite3_exec(db_, setup, nullptr, nullptr, &err) != SQLITE_OK ||
+        sqlite3_prepare_v3(db_, "SELECT salt, hash FROM identities WHERE user = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                           &select_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db_, "INSERT OR IGNORE INTO identities (user, salt, hash) VALUES (?1, ?2, ?3)", -1,
+                           SQLITE_PREPARE_PERSISTENT, &insert_, nullptr) != SQLITE_OK) {
         lastError_ = "cannot open the chat identities " + path + ": " + (err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
+        sqlite3_finalize(select_);
+        sqlite3_finalize(insert_);
+        select_ = insert_ = nullptr;
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
@@ -47,69 +52,93 @@ ChatIdentityStore::ChatIdentityStore(const std::string& path) {
 ChatIdentityStore::~ChatIdentityStore() { Close(); }
 
 void ChatIdentityStore::Close() {
-    if (db_) sqlite3_close_v2(db_);
+    if (!db_) return;
+    Flush();
+    sqlite3_finalize(select_);
+    sqlite3_finalize(insert_);
+    select_ = insert_ = nullptr;
+    sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
-bool ChatIdentityStore::Contains(const std::string& userId) {
-    if (!db_) return false;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT 1 FROM identities WHERE user = ?1", -1, &st, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(st, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(st) == SQLITE_ROW;
-    sqlite3_finalize(st);
+bool ChatIdentityStore::Fail(const std::string& what) {
+    lastError_ = what + ": " + (db_ ? sqlite3_errmsg(db_) : "the store is closed");
+    return false;
+}
+
+ChatIdentityStore::Found ChatIdentityStore::Find(const std::string& userId, Entry& out) {
+    if (auto it = pending_.find(userId); it != pending_.end()) {
+        out = it->second;
+        return Found::Yes;
+    }
+    if (!db_) return Found::Error;
+    sqlite3_reset(select_);
+    sqlite3_bind_text(select_, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(select_);
+    Found found = rc == SQLITE_ROW ? Found::Yes : rc == SQLITE_DONE ? Found::No : Found::Error;
+    if (found == Found::Error) Fail("cannot read the chat identities");
+    if (found == Found::Yes) {
+        // A damaged row matches no secret: keeping it refuses its id rather than rebinding it.
+        out = {};
+        if (sqlite3_column_bytes(select_, 0) == 16 && sqlite3_column_bytes(select_, 1) == 32) {
+            std::memcpy(out.salt.data(), sqlite3_column_blob(select_, 0), 16);
+            std::memcpy(out.hash.data(), sqlite3_column_blob(select_, 1), 32);
+        }
+    }
+    sqlite3_reset(select_);
+    sqlite3_clear_bindings(select_);
     return found;
 }
 
-ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, const std::string& secret) {
-    if (!db_) return Result::Error;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT salt, hash FROM identities WHERE user = ?1", -1, &st, nullptr) != SQLITE_OK) {
-        lastError_ = sqlite3_errmsg(db_);
-        return Result::Error;
-    }
-    sqlite3_bind_text(st, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const bool shaped = sqlite3_column_bytes(st, 0) == 16 && sqlite3_column_bytes(st, 1) == 32;
-        bool same = false;
-        if (shaped) {
-            const auto* salt = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
-            const auto* stored = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
-            const auto digest = Hash(salt, secret);
-            uint8_t diff = 0;
-            for (size_t i = 0; i < digest.size(); ++i) diff |= digest[i] ^ stored[i];
-            same = diff == 0;
-        }
-        sqlite3_finalize(st);
-        return same ? Result::Matched : Result::Mismatch;
-    }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) {
-        lastError_ = sqlite3_errmsg(db_);
-        return Result::Error;
-    }
+bool ChatIdentityStore::Contains(const std::string& userId) {
+    Entry e;
+    return Find(userId, e) == Found::Yes;
+}
 
-    Salt salt;
+ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, const std::string& secret) {
+    Entry e;
+    switch (Find(userId, e)) {
+        case Found::Error: return Result::Error;
+        case Found::Yes: {
+            const auto digest = Hash(e.salt.data(), secret);
+            uint8_t diff = 0;
+            for (size_t i = 0; i < digest.size(); ++i) diff |= digest[i] ^ e.hash[i];
+            return diff == 0 ? Result::Matched : Result::Mismatch;
+        }
+        case Found::No: break;
+    }
     std::random_device rd;
-    for (size_t i = 0; i < salt.size(); i += 4) {
+    for (size_t i = 0; i < e.salt.size(); i += 4) {
         const uint32_t v = rd();
-        for (size_t k = 0; k < 4; ++k) salt[i + k] = static_cast<uint8_t>(v >> (8 * k));
+        for (size_t k = 0; k < 4; ++k) e.salt[i + k] = static_cast<uint8_t>(v >> (8 * k));
     }
-    const auto digest = Hash(salt.data(), secret);
-    if (sqlite3_prepare_v2(db_, "INSERT INTO identities (user, salt, hash) VALUES (?1, ?2, ?3)", -1, &st, nullptr) !=
-        SQLITE_OK) {
-        lastError_ = sqlite3_errmsg(db_);
-        return Result::Error;
+    const auto digest = Hash(e.salt.data(), secret);
+    std::memcpy(e.hash.data(), digest.data(), e.hash.size());
+    pending_.emplace(userId, e);
+    return Result::Bound;
+}
+
+bool ChatIdentityStore::Flush() {
+    if (!db_) return pending_.empty() || Fail("cannot write the chat identities");
+    if (pending_.empty()) return true;
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        sqlite3_reset(insert_);
+        sqlite3_bind_text(insert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(insert_, 2, it->second.salt.data(), 16, SQLITE_STATIC);
+        sqlite3_bind_blob(insert_, 3, it->second.hash.data(), 32, SQLITE_STATIC);
+        ok = sqlite3_step(insert_) == SQLITE_DONE;
     }
-    sqlite3_bind_text(st, 1, userId.data(), static_cast<int>(userId.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 2, salt.data(), static_cast<int>(salt.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_blob(st, 3, digest.data(), static_cast<int>(digest.size()), SQLITE_TRANSIENT);
-    const bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) lastError_ = sqlite3_errmsg(db_);
-    sqlite3_finalize(st);
-    return ok ? Result::Bound : Result::Error;
+    sqlite3_reset(insert_);
+    sqlite3_clear_bindings(insert_);
+    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+        Fail("cannot write the chat identities");
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    pending_.clear();
+    return true;
 }
 
 }  // namespace kelvane::chat

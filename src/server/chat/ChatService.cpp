@@ -120,6 +120,11 @@ void ChatService::BadFrame(net::PeerId peer, Peer& p, const char* reason) {
 }
 
 void ChatService::Update(double now) {
+    // New bindings reach the disk in batches, off the path of each hello.
+    if (identities_ && identities_->Pending() > 0 && now - identitiesFlushedAt_ >= options_.identityFlushInterval) {
+        identitiesFlushedAt_ = now;
+        if (!identities_->Flush()) Log("event=chat.error reason=" + Quote(identities_->lastError()));
+    }
     std::vector<net::PeerId> late;
     for (const auto& [id, p] : peers_) {
         if (!p.welcomed && now - p.connectedAt > options_.helloTimeoutSeconds) late.push_back(id);

@@ -47,6 +47,7 @@ struct ChatServiceOptions {
     size_t maxPeers = 4096;
     double newIdentityBurst = 20;
     double newIdentitiesPerSecond = 1.0 / 30;
+    double identityFlushInterval = 0.2;           // seconds between batched writes of new bindings
     std::function<void(const std::string&)> log;  // one key=value line per event
 };
 
@@ -112,6 +113,7 @@ private:
 
     ChatServiceOptions options_;
     std::unique_ptr<ChatIdentityStore> identities_;
+    double identitiesFlushedAt_ = 0;
     std::string lastError_;
     net::PeerSink* sink_ = nullptr;
     std::map<net::PeerId, Peer> peers_;
