@@ -143,8 +143,9 @@ def slider(name,x,y,w,h,method):
 def toggle(name,x,y,text,actions):
     return node(name,x,y,330,56,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":actions}],
        [label("Label",30,0,250,50,text,22,"MiddleLeft"),node("Check",-135,0,36,36,[{"type":"Image","sprite":"Check","color":GREEN}],active=False)])
-CONTROLS=("이동 WASD/방향키 · 공격 J · 대시 K · 스킬 L · 뒤로 Esc · 전체 화면 F11\n"
-          "Move WASD/arrows · Attack J (or click the field) · Dash K · Skill L · Back Esc · Full screen F11")
+# The controls line shows the bound keys (the settings rewrite it); these are the defaults.
+CONTROLS=("이동 W A S D/방향키 · 공격 J · 대시 K · 스킬 L · 뒤로 Esc · 전체 화면 F11\n"
+          "Move W A S D/arrows · Attack J (or click the field) · Dash K · Skill L · Back Esc · Full screen F11")
 options=panel("Options",0,0,760,680,DARK,[
   label("Title",0,295,600,60,"옵션 / Options",34,bold=True,color=GOLD),
   node("Mute",-175,215,330,56,[{"type":"Image","color":PANEL},{"type":"Toggle","graphic":"@/Check","onValueChanged":[act(PROFILE,"Mute",None,"PlayerData")]}],
@@ -156,14 +157,38 @@ options=panel("Options",0,0,760,680,DARK,[
   slider("Effect",90,80,400,30,"SetEffectVolume"),
   toggle("FullScreen",-175,10,"전체 화면 / Full screen",[act(LOBBY,"SetFullScreen",None,"GameSettings")]),
   toggle("AutoFill",175,10,"컴퓨터로 채우기 / Auto-fill",[act(LOBBY,"SetAutoFillBots",None,"GameSettings")]),
-  button("Language",0,-60,680,56,"언어 / Language",[act(LOBBY,"NextLanguage",None,"GameSettings")],BLUE,22),
+  button("Language",-175,-60,330,56,"언어 / Language",[act(LOBBY,"NextLanguage",None,"GameSettings")],BLUE,20),
+  button("StickSide",175,-60,330,56,"스틱: 왼쪽 / Stick: left",[act(LOBBY,"NextStickSide",None,"GameSettings")],BLUE,20),
   button("SeeEnemy",0,-130,680,60,"",[act(PROFILE,"OnClickSeeEnemy",None,"PlayerData")],PURPLE,22),
-  label("Controls",0,-240,720,110,CONTROLS,19),
+  label("Controls",0,-215,740,76,CONTROLS,16),
+  button("Keys",0,-288,360,52,"키 바꾸기 / Change keys",[act("/UI/Keys","Show")],BLUE,22),
   button("Close",344,304,52,52,"X",[act(OPT,"Hide")],RED,28),
  ],[{"type":"LobbyWindow"}],active=False)
+
+# The keys window, over the options window: click an action, then press its new key.
+KEYS="/UI/Keys"
+KEY_ROWS=[("위로 / Move up","W"),("왼쪽 / Move left","A"),("아래로 / Move down","S"),("오른쪽 / Move right","D"),
+          ("공격 / Attack","J"),("대시 / Dash","K"),("스킬 / Skill","L"),("뒤로 / Back","Esc")]
+def key_row(i):
+    text,key=KEY_ROWS[i]
+    return button("Key%d"%i,-175 if i<4 else 175,190-70*(i%4),330,56,text+"   "+key,[act(LOBBY,"Rebind",i,"GameSettings")],PANEL,20)
+# As large as the options window and opaque, so nothing of it shows through.
+keys_window=panel("Keys",0,0,760,680,[0.12,0.14,0.22,1],[
+  label("Title",0,295,600,60,"키 설정 / Keys",34,bold=True,color=GOLD),
+  button("Close",344,304,52,52,"X",[act(KEYS,"Hide")],RED,28),
+  label("Hint",0,245,720,36,"바꿀 동작을 누르고 새 키를 누르세요 / Click an action, then press its new key",19,color=[0.8,0.9,1,1]),
+  ]+[key_row(i) for i in range(8)]+[
+  label("Status",0,-80,720,50,"",20,color=GOLD),
+  label("Note",0,-130,720,30,"방향키는 항상 이동, Esc는 항상 뒤로 / The arrows always move, Esc always goes back",16,color=[0.7,0.75,0.85,1]),
+  button("Defaults",-130,-260,240,60,"기본값 / Defaults",[act(LOBBY,"ResetKeys",None,"GameSettings")],GREY,22),
+  button("Done",130,-260,240,60,"닫기 / Close",[act(KEYS,"Hide")],GREEN,22),
+ ],[{"type":"LobbyWindow"}],active=False)
+
 # On the lobby object, which is always active, so the settings apply as the lobby starts.
 settings_component={"type":"GameSettings","musicSlider":OPT+"/Music","effectSlider":OPT+"/Effect",
-    "fullScreenToggle":OPT+"/FullScreen","autoFillToggle":OPT+"/AutoFill","languageLabel":OPT+"/Language/Label"}
+    "fullScreenToggle":OPT+"/FullScreen","autoFillToggle":OPT+"/AutoFill","languageLabel":OPT+"/Language/Label",
+    "controlsLabel":OPT+"/Controls","keysWindow":KEYS,"keyLabels":[KEYS+"/Key%d/Label"%i for i in range(8)],
+    "keysStatus":KEYS+"/Status","stickSideLabel":OPT+"/StickSide/Label"}
 
 wait=panel("WaitPlayer",0,0,760,480,DARK,[
   label("Title",0,190,600,60,"플레이어 대기중 / Waiting for players",32,bold=True,color=GOLD),
@@ -287,7 +312,7 @@ ui_children=[
   label("Connecting",0,-120,700,44,"",26,color=[0.8,0.9,1,1]),
   label("ConnectionInfo",0,-375,900,36,"",22,color=[0.85,0.88,0.95,1]),
   label("Message",0,150,700,60,"",30,bold=True,color=[1,0.5,0.45,1],active=False),
-  wait, options, achievements,
+  wait, options, keys_window, achievements,
 ]+windows+[ranking_window,chat]
 
 scene={"name":"SelectCharacter","objects":[
@@ -313,7 +338,7 @@ scene={"name":"SelectCharacter","objects":[
    "connectedPlayerName":"/UI/WaitPlayer/Names","shareText":"/UI/ShareButton/Label","inputField":"/UI/NickNameWindow/NickNameInput",
    "characterCanvas":ROSTER,"friendParentObject":CHAT+"/FriendCanvas/Friend/Viewport/List","friendTemplate":"Friend","data":PROFILE,
    "waitPlayer":"/UI/WaitPlayer","optionCanvas":"/UI/Options","thanskToShare":"/UI/ThanksToShare",
-   "needDisable":["/UI/BotOffer","/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
+   "needDisable":["/UI/BotOffer","/UI/NickNameWindow","/UI/Achievements",CHAT+"/ChatWindow",CHAT+"/SendInvite",CHAT+"/FriendCanvas/Friend","/UI/Ranking","/UI/Keys","/UI/Options","/UI/ThanksToShare","/UI/ShareRequest",
                   "/UI/RequestReviewWindow","/UI/TutorialCanvas","/UI/DailyConnectionReward","/UI/FirstConnectionReward"],
    "fixedFriendIds":["k1v2n","q7x3m"],"botOffer":"/UI/BotOffer","botOfferDelay":3.0,"storeUrl":"https://kelvane.example/store"},
    {"type":"LoadMusic","sound":0},settings_component]},

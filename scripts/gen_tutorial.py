@@ -34,26 +34,39 @@ HINT_COLOR = (1, 0.95, 0.55, 1)
 HINT_BACK = (0.05, 0.05, 0.1, 0.65)
 
 
+DEFAULT_KEYS = {"{move}": "W A S D", "{attack}": "J", "{dash}": "K", "{skill}": "L", "{back}": "Esc"}
+
+
 def hint(name, pos, anchor, size, label, active, arrow=False):
-    """A hint near the control it points at: a dim plate and a two-language label. Nothing in it
-    catches presses, so the controls under it stay usable."""
-    children = [node("Label", None, [rect(None, stretch=True), text(label, 24, HINT_COLOR, bold=True)])]
+    """A hint near the control it points at: a dim plate and a two-language label naming the
+    player's keys ({move}, {attack} … become the bound keys). Nothing in it catches presses, so
+    the controls under it stay usable; a hint at the bottom follows the stick to its side."""
+    shown = label
+    for placeholder, key in DEFAULT_KEYS.items():
+        shown = shown.replace(placeholder, key)
+    children = [node("Label", None, [rect(None, stretch=True), text(shown, 22, HINT_COLOR, bold=True),
+                                     {"type": "KeyHint", "format": label}])]
     if arrow:
         children.insert(0, node("Arrow", [0, -size[1] / 2 - 50, 0], [
             rect([160, 90]), image("arrow", (0.4, 0.9, 1.0, 0.95), raycast=False)]))
-    return node(name, pos, [rect(size, anchor), image("square", HINT_BACK, raycast=False)],
-                children=children, active=active)
+    comps = [rect(size, anchor), image("square", HINT_BACK, raycast=False)]
+    if anchor[1] == 0:
+        comps.append({"type": "StickSideLayout"})
+    return node(name, pos, comps, children=children, active=active)
 
 
 def hints():
     return node("TutorialHints", comps=[
         {"type": "Canvas", "renderMode": "ScreenSpace", "sortingOrder": 15}, rect(None, stretch=True),
     ], children=[
-        hint("DragHint", [230, 420, 0], (0, 0), [420, 80], "스틱을 끌어 움직이세요\nDrag the stick to move", True),
-        hint("DashArrow", [0, 120, 0], (0.5, 0.5), [520, 80],
-             "대시 버튼으로 오른쪽으로 달리세요\nDash to the right", False, arrow=True),
-        hint("AttackHint", [-330, 330, 0], (1, 0), [440, 80], "공격 버튼으로 허수아비를 치세요\nHit the dummy", False),
-        hint("SkillHint", [-420, 520, 0], (1, 0), [440, 80], "스킬이 가득 찼어요! 스킬을 쓰세요\nSkill ready! Use it", False),
+        hint("DragHint", [290, 420, 0], (0, 0), [540, 80],
+             "스틱을 끌거나 {move} 키로 움직이세요\nDrag the stick or press {move} to move", True),
+        hint("DashArrow", [0, 120, 0], (0.5, 0.5), [560, 80],
+             "대시 버튼({dash})으로 오른쪽으로 달리세요\nDash ({dash}) to the right", False, arrow=True),
+        hint("AttackHint", [-330, 330, 0], (1, 0), [460, 80],
+             "공격 버튼({attack})으로 허수아비를 치세요\nHit the dummy ({attack})", False),
+        hint("SkillHint", [-420, 520, 0], (1, 0), [500, 80],
+             "스킬이 가득 찼어요! 스킬을 쓰세요 ({skill})\nSkill ready! Use it ({skill})", False),
     ])
 
 

@@ -5,6 +5,7 @@
 
 #include "lobby/ConnectionWatch.h"
 #include "lobby/LobbyManager.h"
+#include "profile/ControlSettings.h"
 #include "profile/PlayerData.h"
 #include "profile/ProfileStore.h"
 #include "platform/core/Engine.h"
@@ -30,14 +31,24 @@ void GameSettings::Reflect(TypeBuilder<GameSettings>& t) {
         .Field("language", &GameSettings::language)
         .Field("fullScreen", &GameSettings::fullScreen)
         .Field("autoFillBots", &GameSettings::autoFillBots)
+        .Field("keys", &GameSettings::keys)
+        .Field("stickSide", &GameSettings::stickSide)
         .Field("musicSlider", &GameSettings::musicSlider)
         .Field("effectSlider", &GameSettings::effectSlider)
         .Field("fullScreenToggle", &GameSettings::fullScreenToggle)
         .Field("autoFillToggle", &GameSettings::autoFillToggle)
-        .Field("languageLabel", &GameSettings::languageLabel);
+        .Field("languageLabel", &GameSettings::languageLabel)
+        .Field("controlsLabel", &GameSettings::controlsLabel)
+        .Field("keysWindow", &GameSettings::keysWindow)
+        .Field("keyLabels", &GameSettings::keyLabels)
+        .Field("keysStatus", &GameSettings::keysStatus)
+        .Field("stickSideLabel", &GameSettings::stickSideLabel);
     t.Message("SetMusicVolume", &GameSettings::SetMusicVolume)
         .Message("SetEffectVolume", &GameSettings::SetEffectVolume)
-        .Message("NextLanguage", &GameSettings::NextLanguage);
+        .Message("NextLanguage", &GameSettings::NextLanguage)
+        .Message("Rebind", &GameSettings::Rebind)
+        .Message("ResetKeys", &GameSettings::ResetKeys)
+        .Message("NextStickSide", &GameSettings::NextStickSide);
     // A toggle passes 1 or 0.
     t.info().messages.Set("SetFullScreen", [](Behaviour& b, const MessageArg& a) {
         static_cast<GameSettings&>(b).SetFullScreen(a.AsInt() != 0);
@@ -67,12 +78,37 @@ void GameSettings::Start() {
     musicVolume = std::clamp(musicVolume, 0.0f, 100.0f);
     effectVolume = std::clamp(effectVolume, 0.0f, 100.0f);
     if (!language.empty() && LanguageName(language).empty()) language.clear();
+    if (stickSide != "right") stickSide = "left";
+    ControlSettings& controls = engine().Get<ControlSettings>();
+    controls.StopListening();
+    controls.SetKeys(KeyBindings::Decode(keys));
+    controls.SetStickSide(ControlSettings::ParseSide(stickSide));
+    keys = controls.keys().Encode();
+    shownRevision_ = controls.revision();
     ApplyVolumes();
     ApplyLanguage();
     Device& device = engine().Get<Device>();
     if (device.fullScreen() != fullScreen) device.SetResolution(kWidth, kHeight, fullScreen);
     if (LobbyManager* lobby = LobbyManager::instance()) lobby->autoFillBots = autoFillBots;
     ShowValues();
+    ShowKeys();
+}
+
+// Follows the control settings: a key pressed for a rebinding arrives through the window, between
+// frames of this component.
+void GameSettings::Update() {
+    ControlSettings& controls = engine().Get<ControlSettings>();
+    if (controls.listening() && keysWindow && !keysWindow->activeInHierarchy()) controls.StopListening();
+    if (controls.revision() == shownRevision_) return;
+    shownRevision_ = controls.revision();
+    const std::vector<std::string> now = controls.keys().Encode();
+    const std::string side = ControlSettings::SideName(controls.stickSide());
+    if (now != keys || side != stickSide) {
+        keys = now;
+        stickSide = side;
+        Save();
+    }
+    ShowKeys();
 }
 
 void GameSettings::ApplyVolumes() {
@@ -98,6 +134,56 @@ void GameSettings::ShowValues() {
         const std::string name = LanguageName(language);
         languageLabel->text = "언어 / Language: " + (name.empty() ? std::string("기기 / Device") : name);
     }
+}
+
+std::string GameSettings::KeyRowText(const KeyBindings& keys, KeyBindings::Action a) {
+    return KeyBindings::ActionName(a, true) + " / " + KeyBindings::ActionName(a, false) + "   " +
+           KeyBindings::Shown(keys.KeyFor(a));
+}
+
+std::string GameSettings::ListeningText(KeyBindings::Action a) {
+    return KeyBindings::ActionName(a, true) + ": 키를 누르세요 (Esc 취소) / " + KeyBindings::ActionName(a, false) +
+           ": press a key (Esc cancels)";
+}
+
+std::string GameSettings::StickSideText(const std::string& side) {
+    return side == "right" ? "스틱: 오른쪽 / Stick: right" : "스틱: 왼쪽 / Stick: left";
+}
+
+void GameSettings::ShowKeys() {
+    const ControlSettings& controls = engine().Get<ControlSettings>();
+    const KeyBindings& k = controls.keys();
+    if (controlsLabel) controlsLabel->text = k.ControlsLine(true) + "\n" + k.ControlsLine(false);
+    for (size_t i = 0; i < keyLabels.size() && i < std::size(KeyBindings::kActions); ++i) {
+        if (!keyLabels[i]) continue;
+        const KeyBindings::Action a = KeyBindings::kActions[i];
+        keyLabels[i]->text = controls.listening() == a ? "…" : KeyRowText(k, a);
+    }
+    if (keysStatus) {
+        if (controls.listening()) keysStatus->text = ListeningText(*controls.listening());
+        else if (controls.lastResult())
+            keysStatus->text = KeyBindings::Describe(*controls.lastResult(), true) + " / " +
+                               KeyBindings::Describe(*controls.lastResult(), false);
+        else keysStatus->text = "";
+    }
+    if (stickSideLabel) stickSideLabel->text = StickSideText(stickSide);
+}
+
+void GameSettings::Rebind(int action) {
+    if (action < 0 || action >= KeyBindings::kActionCount) return;
+    engine().Get<ControlSettings>().Listen(KeyBindings::kActions[action]);
+}
+
+void GameSettings::ResetKeys() {
+    ControlSettings& controls = engine().Get<ControlSettings>();
+    controls.StopListening();
+    controls.SetKeys(KeyBindings());
+}
+
+void GameSettings::NextStickSide() {
+    ControlSettings& controls = engine().Get<ControlSettings>();
+    controls.SetStickSide(controls.stickSide() == ControlSettings::StickSide::Left ? ControlSettings::StickSide::Right
+                                                                                   : ControlSettings::StickSide::Left);
 }
 
 void GameSettings::Save() { ProfileStore(engine()).Save(kSaveKey, *this, SaveKind::Deliberate); }

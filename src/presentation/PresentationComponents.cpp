@@ -20,11 +20,15 @@
 #include "presentation/ScaleUpFromZero.h"
 #include "presentation/TweenScaleChange.h"
 #include "presentation/UIManager.h"
+#include "presentation/KeyHint.h"
+#include "presentation/StickSideLayout.h"
 
 namespace kelvane {
 
 void RegisterPresentationComponents() {
     Register<UIManager>("UIManager");
+    Register<KeyHint>("KeyHint");
+    Register<StickSideLayout>("StickSideLayout");
     Register<MultiLanguage>("MultiLanguage");
     Register<HelpText>("HelpText");
     Register<DirectMove>("DirectMove");

@@ -4,6 +4,7 @@
 #include "platform/core/Reflect.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "presentation/StickSideLayout.h"
 
 namespace kelvane {
 
@@ -26,6 +27,7 @@ void UIManager::Awake() {
     Engine& e = engine();
     if (!e.ClaimSingleton(this)) return;
     if (skillImg) skillImg->fillAmount = 0;
+    StickSideLayout::ApplyToHud(gameObject());  // the stick on the side the player chose
 }
 
 void UIManager::OnDestroy() { engine().ClearSingleton<UIManager>(this); }

@@ -6,6 +6,8 @@
 #include "lobby/LobbySceneFixture.h"
 #include "platform/audio/AudioMixer.h"
 #include "platform/device/Device.h"
+#include "platform/ui/Text.h"
+#include "profile/ControlSettings.h"
 
 namespace kelvane::testing {
 namespace {
@@ -19,6 +21,25 @@ struct GameSettingsTest : LobbyEngineFixture {
             s = engine->FindObjectOfType<GameSettings>(true);
         }
         return *s;
+    }
+    ControlSettings& Controls() { return engine->Get<ControlSettings>(); }
+    // The keys window's labels, given to the settings (the compact lobby has none).
+    void GiveKeyLabels() {
+        Run([&] {
+            GameSettings& s = Settings();
+            s.keysStatus = engine->CreateGameObject("Status")->AddComponent<Text>();
+            s.controlsLabel = engine->CreateGameObject("Controls")->AddComponent<Text>();
+            s.keyLabels.clear();
+            for (int i = 0; i < KeyBindings::kActionCount; ++i)
+                s.keyLabels.push_back(engine->CreateGameObject("Key")->AddComponent<Text>());
+        });
+    }
+    // A click on the action's row, then a key, as the window hands it over.
+    void Rebind(KeyBindings::Action a, const std::string& key) {
+        Run([&] { Settings().Rebind(int(a)); });
+        engine->StepFrames(1);
+        Controls().Capture(key);
+        engine->StepFrames(1);
     }
 };
 
@@ -63,6 +84,47 @@ TEST_F(GameSettingsTest, TheLanguageButtonGoesRoundTheFourLanguagesAndTheProfile
         EXPECT_EQ(Profile().language, language) << code;
         EXPECT_EQ(engine->Get<Device>().systemLanguage(), Device::ParseLanguage(code));
     }
+}
+
+TEST_F(GameSettingsTest, AReboundKeyAndTheStickSideAreSavedAndComeBackInTheNextSession) {
+    StartLobby();
+    Rebind(KeyBindings::Action::Attack, "Space");
+    Run([&] { Settings().NextStickSide(); });
+    engine->StepFrames(1);
+    const nlohmann::json saved = SavedEntry(GameSettings::kSaveKey);
+    EXPECT_NE(std::find(saved["keys"].begin(), saved["keys"].end(), "Attack=Space"), saved["keys"].end()) << saved;
+    EXPECT_EQ(saved["stickSide"], "right");
+
+    RestartLobby();
+    Settings();
+    EXPECT_EQ(Controls().keys().KeyFor(KeyBindings::Action::Attack), "Space");
+    EXPECT_EQ(Controls().keys().GameKey("Space"), "J");
+    EXPECT_EQ(Controls().stickSide(), ControlSettings::StickSide::Right);
+}
+
+TEST_F(GameSettingsTest, AKeyHeldElsewhereSwapsAndSaysSoAndARefusalSaysWhy) {
+    StartLobby();
+    GiveKeyLabels();
+    Run([&] { Settings().Rebind(int(KeyBindings::Action::Attack)); });
+    engine->StepFrames(1);
+    EXPECT_NE(Settings().keysStatus->text.find("press a key"), std::string::npos) << Settings().keysStatus->text;
+    Controls().Capture("W");
+    engine->StepFrames(1);
+    GameSettings& s = Settings();
+    EXPECT_NE(s.keysStatus->text.find("Attack = W, Move up = J (swapped)"), std::string::npos) << s.keysStatus->text;
+    EXPECT_EQ(s.keyLabels[0]->text, "위로 / Move up   J");
+    EXPECT_EQ(s.keyLabels[4]->text, "공격 / Attack   W");
+    EXPECT_NE(s.controlsLabel->text.find("Move J A S D/arrows"), std::string::npos) << s.controlsLabel->text;
+
+    Rebind(KeyBindings::Action::Back, "K");  // Escape cannot go to the dash
+    EXPECT_NE(s.keysStatus->text.find("K is already Dash"), std::string::npos) << s.keysStatus->text;
+    EXPECT_EQ(Controls().keys().KeyFor(KeyBindings::Action::Back), "Escape");
+    EXPECT_EQ(Controls().keys().KeyFor(KeyBindings::Action::Dash), "K");
+
+    Run([&] { s.ResetKeys(); });
+    engine->StepFrames(1);
+    EXPECT_TRUE(Controls().keys().IsDefault());
+    EXPECT_EQ(s.keysStatus->text, "");
 }
 
 }  // namespace

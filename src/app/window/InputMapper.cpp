@@ -8,6 +8,7 @@
 #include "app/window/UiRenderer.h"
 #include "lobby/AdService.h"
 #include "lobby/LobbyWindow.h"
+#include "profile/ControlSettings.h"
 #include "profile/PlayerData.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
@@ -145,7 +146,10 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
     switch (ev.type) {
         case SDL_QUIT: actions.quit = true; break;
         case SDL_WINDOWEVENT:
-            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.ReleaseAll();
+            if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                input.ReleaseAll();
+                heldAs_.clear();
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -210,14 +214,25 @@ void InputMapper::Handle(const SDL_Event& ev, Engine& engine, const Viewport& vi
             break;
         }
         case SDL_KEYDOWN: HandleKeyDown(ev.key, engine, actions); break;
-        case SDL_KEYUP: {
-            std::string name = SDL_GetKeyName(ev.key.keysym.sym);
-            if (!name.empty()) input.FeedKeyUp(name);
-            break;
-        }
+        case SDL_KEYUP: HandleKeyUp(ev.key, engine); break;
         case SDL_TEXTINPUT: input.FeedText(ev.text.text); break;
         default: break;
     }
+}
+
+std::string InputMapper::GameKeyName(Engine& engine, const std::string& key) {
+    if (engine.Get<UiSystem>().focusedField()) return key;  // typing: every key is itself
+    return engine.Get<ControlSettings>().keys().GameKey(key);
+}
+
+void InputMapper::HandleKeyUp(const SDL_KeyboardEvent& key, Engine& engine) {
+    const std::string name = SDL_GetKeyName(key.keysym.sym);
+    if (name.empty()) return;
+    // The key goes up under the name it went down with, whatever changed meanwhile.
+    auto held = heldAs_.find(name);
+    const std::string game = held != heldAs_.end() ? held->second : GameKeyName(engine, name);
+    if (held != heldAs_.end()) heldAs_.erase(held);
+    if (!game.empty()) engine.Get<Input>().FeedKeyUp(game);
 }
 
 void InputMapper::HandleKeyDown(const SDL_KeyboardEvent& key, Engine& engine, WindowActions& actions) {
@@ -230,17 +245,25 @@ void InputMapper::HandleKeyDown(const SDL_KeyboardEvent& key, Engine& engine, Wi
         if (sym == SDLK_ESCAPE && !key.repeat) engine.Get<AdService>().Skip();
         return;
     }
+    const std::string name = SDL_GetKeyName(sym);
+    ControlSettings& controls = engine.Get<ControlSettings>();
+    if (controls.listening()) {  // the options window waits for a new key
+        if (!key.repeat && !name.empty()) controls.Capture(name);
+        heldAs_[name] = "";
+        return;
+    }
+    const std::string game = name.empty() ? std::string() : GameKeyName(engine, name);
     NativeAlert* alerts = engine.Find<NativeAlert>();
     if (alerts && alerts->isShowing() && !key.repeat) {
         const AlertDialog* d = alerts->current();
         if (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) return void(alerts->Press(0));
-        if (sym == SDLK_ESCAPE) return void(alerts->Press(int(d->buttons.size()) - 1));
+        if (game == "Escape") return void(alerts->Press(int(d->buttons.size()) - 1));
     }
-    if (sym == SDLK_ESCAPE && !key.repeat && !engine.Get<UiSystem>().focusedField() && AskBeforeLeaving(engine)) return;
-    std::string name = SDL_GetKeyName(sym);
-    if (name.empty()) return;
-    engine.Get<Input>().FeedKeyDown(name);
-    std::string action = HudActionForKey(name);
+    if (game == "Escape" && !key.repeat && !engine.Get<UiSystem>().focusedField() && AskBeforeLeaving(engine)) return;
+    if (game.empty()) return;
+    if (!key.repeat) heldAs_[name] = game;
+    engine.Get<Input>().FeedKeyDown(game);
+    std::string action = HudActionForKey(game);
     if (!action.empty() && !key.repeat && !engine.Get<UiSystem>().focusedField()) PressHudButton(engine, action);
 }
 

@@ -5,12 +5,16 @@
 // maps W A S D and the arrows itself); typed text (with IME composition, so Hangul works) goes
 // to the focused input field while the UI wants text.
 //
-// Shortcuts of the window itself: F11 toggles full screen, F3 the frame-time overlay. J, K and L
-// tap the HUD's attack, dash and skill buttons (a Button object named "AttackButton" or
-// "Attack", "DashButton" or "Dash", "SkillButton" or "Skill"), through the UI like a finger
-// would, so the game sees exactly what a touch on the button gives. While an alert is up,
-// presses go to its buttons (Return picks the first, Esc the last). While a lobby window is up,
-// a press outside it does nothing (the window is modal).
+// Keys pass through the player's key bindings (ControlSettings): a bound key reaches the game as
+// its action's game key (W A S D, J K L, Escape), so the game itself only ever reads those; while
+// a text field has the focus every key is itself, and while the options window waits for a new
+// key the press goes there and nowhere else.
+//
+// Shortcuts of the window itself: F11 toggles full screen, F3 the frame-time overlay. The attack,
+// dash and skill keys (J, K and L unless rebound) tap the HUD's attack, dash and skill buttons (a Button object named
+// "AttackButton" or "Attack", "DashButton" or "Dash", "SkillButton" or "Skill"), through the UI like a finger would, so
+// the game sees exactly what a touch on the button gives. While an alert is up, presses go to its buttons (Return picks
+// the first, Esc the last). While a lobby window is up, a press outside it does nothing (the window is modal).
 //
 // In a stage: a left click on the field (not on a control) turns the own character towards the
 // clicked point (the nearer of its four facings) and taps attack; Esc first asks "leave the
@@ -47,7 +51,9 @@ public:
     // Starts or stops SDL's text input to follow the UI's wish.
     void SyncTextInput(Engine& engine);
 
-    // The HUD button a key taps ("Attack", "Dash", "Skill"), or empty.
+    // The name the game reads for a pressed key (empty: it reaches nothing).
+    static std::string GameKeyName(Engine& engine, const std::string& key);
+    // The HUD button a game key taps ("Attack", "Dash", "Skill"), or empty.
     static std::string HudActionForKey(std::string_view key);
     // The active, visible button of a HUD action, or null.
     static GameObject* FindHudButton(Engine& engine, std::string_view action);
@@ -68,13 +74,14 @@ private:
     // Esc in a stage while the own character lives: asks first (true when it did).
     bool AskBeforeLeaving(Engine& engine);
     void HandleKeyDown(const SDL_KeyboardEvent& key, Engine& engine, WindowActions& actions);
+    void HandleKeyUp(const SDL_KeyboardEvent& key, Engine& engine);
 
     std::map<SDL_FingerID, int> fingers_;
-    bool fieldPress_ = false;
-    bool blockedPress_ =
-        false;  // the mouse went down outside a modal window  // the mouse went down on the field, not on a control
+    bool fieldPress_ = false;    // the mouse went down on the field, not on a control
+    bool blockedPress_ = false;  // the mouse went down outside a modal window
     Vector2 pressAt_{};
     bool textInput_ = false;
+    std::map<std::string, std::string> heldAs_;  // held keys: the game key each went down as
 };
 
 }  // namespace kelvane::window
