@@ -74,7 +74,9 @@ def hp_canvas(y, width):
 
 
 def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag="Enemy", trigger=False,
-          streamed=True):
+          streamed=True, name=None):
+    """A template of the class `kind`, named `name` (the kind itself unless a stage needs a second set
+    of numbers for it)."""
     size = values["size"]
     # The picture (data/art, scripts/gen_art.py) carries the kind's colours: drawn untinted, as the
     # hit flash leaves it.
@@ -97,7 +99,7 @@ def enemy(kind, values, extra_children=(), renderers=("Body",), body_type=0, tag
         # The owner moves it; the others follow its streamed motion and facing.
         comps.append({"type": "NetworkTransform", "syncFacing": True})
     comps.append(fields)
-    return node(kind, tag=tag, layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+    return node(name or kind, tag=tag, layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
 # Kind: hit points, power, speed factor (velocity = 0.02 x speed units/s), reach (squared),
@@ -119,10 +121,10 @@ KINDS = {
     "MoleKing": dict(hp=30, power=6, speed=0, size=[1.3, 1.1], radius=0.55,
                      color=[0.45, 0.32, 0.25, 1], controller="moleking", drop="Meat",
                      fields={"attackObject": "Attack"}),
-    "PigAverger": dict(hp=280, power=3, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
+    "PigAverger": dict(hp=330, power=2, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
                        fields={"attackDelay": 3.0, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
-    "Bull": dict(hp=350, power=8, speed=120, reach=4.0, size=[2.8, 2.2], radius=1.0, bar=150, mass=8,
+    "Bull": dict(hp=700, power=3, speed=90, reach=4.0, size=[2.8, 2.2], radius=0.7, bar=150, mass=8,
                  color=[0.55, 0.3, 0.2, 1], controller="bull", drop="Star",
                  fields={"attackDelay": 2.0, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
 }
@@ -140,17 +142,6 @@ def templates():
         hitbox("JumpAttack", 1.5, [0, 0])])
     cock = enemy("BlackCock", k["BlackCock"])
     chest = enemy("Chest", k["Chest"], body_type=1, tag="Chest")
-    pig = enemy("PigAverger", k["PigAverger"], [
-        node("Arms", [0, 0, 0], children=[
-            node("ArmL", [-1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")]),
-            node("ArmR", [1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")])]),
-        node("Shadow", [0, -1.1, 0], [sprite("circle", [0, 0, 0, 0.3], [2.2, 0.6], -2)]),
-        hitbox("Attack", 0.9, [-1.0, 0], sprite("spark", [1, 0.9, 0.8, 0.7], [1.6, 1.6], 10)),
-        hitbox("JumpAttack", 2.4, [0, -0.6], sprite("ring", [1, 0.8, 0.6, 0.8], [4.6, 4.6], -1))],
-        renderers=("Body", "Arms/ArmL", "Arms/ArmR"))
-    bull = enemy("Bull", k["Bull"], [
-        node("Front", [-1.2, 0, 0]),
-        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))])
     # The ladybug's children in order: its body, its explosion (a hazard, off until it goes off),
     # and its shadow, hidden with the body. It wanders on every client by its own draws: no stream.
     bug = enemy("LadyBug", k["LadyBug"], [
@@ -164,17 +155,43 @@ def templates():
     mole = enemy("MoleKing", k["MoleKing"], [
         hitbox("Attack", 0.7, [-0.6, 0], sprite("spark", [0.9, 0.8, 0.6, 0.7], [1.4, 1.4], 10))],
         body_type=1, trigger=True)
-    return [goat, turnipy, cock, chest, pig, bull, bug, mole, pirate_boar(), pirate_boar_bomb(), goblin()]
+    bosses = [pig(k["PigAverger"]), bull(k["Bull"]), pirate_boar(BOAR), goblin(GOBLIN)]
+    bosses += [pig(horde(k["PigAverger"], "PigAverger"), "PigAvergerHorde"), bull(horde(k["Bull"], "Bull"), "BullHorde"),
+               pirate_boar(horde(BOAR, "PirateBoar"), "PirateBoarHorde"), goblin(horde(GOBLIN, "Goblin"), "GoblinHorde")]
+    return [goat, turnipy, cock, chest, bug, mole, pirate_boar_bomb()] + bosses
+
+
+def horde(values, kind):
+    """The numbers of a boss that meets every other boss at once (the last stage of a pass)."""
+    v = dict(values)
+    v.update(HORDE[kind])
+    return v
+
+
+def pig(values, name="PigAverger"):
+    return enemy("PigAverger", values, [
+        node("Arms", [0, 0, 0], children=[
+            node("ArmL", [-1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")]),
+            node("ArmR", [1.2, -0.1, 0], [sprite("capsule", [1, 1, 1, 1], [0.6, 1.0], 1, "PigArm")])]),
+        node("Shadow", [0, -1.1, 0], [sprite("circle", [0, 0, 0, 0.3], [2.2, 0.6], -2)]),
+        hitbox("Attack", 0.9, [-1.0, 0], sprite("spark", [1, 0.9, 0.8, 0.7], [1.6, 1.6], 10)),
+        hitbox("JumpAttack", 2.4, [0, -0.6], sprite("ring", [1, 0.8, 0.6, 0.8], [4.6, 4.6], -1))],
+        renderers=("Body", "Arms/ArmL", "Arms/ArmR"), name=name)
+
+
+def bull(values, name="Bull"):
+    return enemy("Bull", values, [
+        node("Front", [-1.2, 0, 0]),
+        hitbox("Attack", 1.0, [-1.4, 0], sprite("spark", [1, 0.95, 0.85, 0.7], [1.8, 1.8], 10))], name=name)
 
 
 # The pirate boar walks on the monster rig (its shot clip sends "Shot"); the others mirror the
 # owner's rig through AnimatorSync, so the throw plays on every screen and the owner throws.
-BOAR = dict(hp=220, speed=90, period=4.0, size=[2.2, 2.0], radius=0.8, drop="Star")
-BOMB = dict(power=5, speed=350, lifetime=2.5, radius=0.35)
+BOAR = dict(hp=480, speed=70, period=4.0, size=[2.2, 2.0], radius=0.6, drop="Star")
+BOMB = dict(power=2, speed=250, lifetime=1.6, radius=0.35)
 
 
-def pirate_boar():
-    b = BOAR
+def pirate_boar(b, name="PirateBoar"):
     comps = [
         {"type": "Rigidbody2D", "bodyType": 0, "mass": 6, "drag": 0, "freezeRotation": True},
         {"type": "CircleCollider2D", "radius": b["radius"]},
@@ -192,7 +209,7 @@ def pirate_boar():
         node("BombPoint", [-0.9, 0.3, 0]),
         hp_canvas(b["size"][1] / 2 + 0.45, 130),
     ]
-    return node("PirateBoar", tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+    return node(name, tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
 def pirate_boar_bomb():
@@ -213,12 +230,20 @@ def pirate_boar_bomb():
 # (front, back, left, right), each holding the picture; the owner streams position and HP itself
 # (no NetworkTransform) and the others mirror its rig through AnimatorSync, so the slash clip's
 # events run on every screen.
-GOBLIN = dict(hp=180, power=5, speed=110, attackDelay=1.2, chase=16, reach=1.2, size=[1.3, 1.5], radius=0.45,
+GOBLIN = dict(hp=220, power=2, speed=90, attackDelay=1.2, chase=16, reach=1.2, size=[1.3, 1.5], radius=0.45,
               drop="Meat")
+# The last stage of a pass brings every boss at once, and the first to die wins it: there each boss
+# is a lighter, slower copy of itself (template "<Kind>Horde"), or nine of them would paint the
+# field within seconds and every hit on a character would carry the enemy side's 30-odd tiles.
+HORDE = {
+    "PigAverger": dict(hp=30, power=0, speed=10, radius=0.5),
+    "Bull": dict(hp=30, power=0, speed=10, radius=0.5),
+    "PirateBoar": dict(hp=30, speed=10, radius=0.5, period=8.0),
+    "Goblin": dict(hp=30, power=0, speed=10),
+}
 
 
-def goblin():
-    g = GOBLIN
+def goblin(g, name="Goblin"):
     views = [node(name, active=(name == "Front"), children=[
         node("Figure", [0, 0, 0], [dict(sprite("enemy_goblin", [1, 1, 1, 1], g["size"]), flipX=(name == "Left"))])])
         for name in ("Front", "Back", "Left", "Right")]
@@ -238,7 +263,7 @@ def goblin():
          "groundText": "HPCanvas/Ground", "CreateObject": g["drop"]},
     ]
     children = views + [slash, hp_canvas(g["size"][1] / 2 + 0.45, 90)]
-    return node("Goblin", tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
+    return node(name, tag="Enemy", layer="Enemy", scale=[1, 1, 1], comps=comps, children=children)
 
 
 def write(tree):

@@ -41,15 +41,15 @@ STAGES = {
     2:  dict(cols=6, rows=4, wave=6.0, kills=14, boss=False),
     3:  dict(cols=7, rows=4, wave=5.5, kills=16, boss=False),
     4:  dict(cols=7, rows=4, wave=5.5, kills=18, boss=False),
-    5:  dict(cols=7, rows=5, wave=7.0, kills=0, boss=True, oneBoss=True),
-    6:  dict(cols=7, rows=5, wave=5.0, kills=20, boss=False),
-    7:  dict(cols=8, rows=5, wave=5.0, kills=22, boss=False),
-    8:  dict(cols=8, rows=5, wave=4.5, kills=24, boss=False),
-    9:  dict(cols=8, rows=5, wave=4.5, kills=26, boss=False),
-    10: dict(cols=8, rows=5, wave=6.0, kills=0, boss=True, oneBoss=True),
-    11: dict(cols=9, rows=5, wave=4.0, kills=28, boss=False),
-    12: dict(cols=9, rows=5, wave=4.0, kills=30, boss=False),
-    13: dict(cols=9, rows=5, wave=5.0, kills=0, boss=True, oneBoss=False),
+    5:  dict(cols=7, rows=5, wave=8.0, kills=0, boss=True, oneBoss=True),
+    6:  dict(cols=7, rows=5, wave=5.5, kills=17, boss=False),
+    7:  dict(cols=8, rows=5, wave=5.5, kills=19, boss=False),
+    8:  dict(cols=8, rows=5, wave=5.5, kills=19, boss=False),
+    9:  dict(cols=8, rows=5, wave=5.5, kills=20, boss=False),
+    10: dict(cols=10, rows=5, wave=8.0, kills=0, boss=True, oneBoss=True),
+    11: dict(cols=9, rows=5, wave=6.0, kills=25, boss=False),
+    12: dict(cols=9, rows=5, wave=5.5, kills=26, boss=False),
+    13: dict(cols=10, rows=5, wave=5.0, kills=0, boss=True, oneBoss=False),
 }
 # Wave enemies, bosses and the optional extra wave enemy per stage: gentle first (goats alone),
 # then turnips join and the rooster starts stealing tiles, ladybugs from Level6 and the mole on
@@ -58,7 +58,7 @@ STAGES = {
 ENEMIES = {
     1: ["Goat"], 2: ["Goat"], 3: ["Goat", "Turnipy"], 4: ["Goat", "Turnipy"], 5: ["Goat"],
     6: ["Goat", "Turnipy", "LadyBug"], 7: ["Goat", "Turnipy", "LadyBug"], 8: ["Turnipy", "Goat", "LadyBug"],
-    9: ["Turnipy", "Goat", "LadyBug"], 10: ["Goat", "Turnipy"], 11: ["Turnipy", "Goat", "MoleKing"],
+    9: ["Turnipy", "Goat", "LadyBug"], 10: ["Goat"], 11: ["Turnipy", "Goat", "MoleKing"],
     12: ["Turnipy", "Goat", "LadyBug", "MoleKing"], 13: ["Goat", "Turnipy", "LadyBug", "MoleKing"],
 }
 BOSSES = {k: [] for k in STAGES}
@@ -69,7 +69,7 @@ COCK.update({1: "", 5: ""})
 # (every hit on one breeds a caterpillar, so more would swamp the field), the armoured one on
 # Level8 and Level11; the five monster bosses join the bull on Level10
 # (one of them is drawn) and every boss meets on Level13.
-MONSTER_WAVES = {6: ["Slug"], 7: ["Slug"], 8: ["ArmoredSlug"], 9: ["Slug"], 10: ["Slug"], 11: ["ArmoredSlug"],
+MONSTER_WAVES = {6: ["Slug"], 7: ["Slug"], 8: ["ArmoredSlug"], 9: ["Slug"], 11: ["ArmoredSlug"],
                  12: ["Slug"], 13: ["Slug", "ArmoredSlug"]}
 MONSTER_BOSSES = ["BlackBear", "DarknessBeast", "ShadowWolf", "SlugQueen", "WhiteWolf"]
 for k, kinds in MONSTER_WAVES.items():
@@ -80,6 +80,11 @@ for k in (10, 13):
 # one of those drawn on Level10, and among every boss on Level13.
 for k in (10, 13):
     BOSSES[k] = BOSSES[k] + ["Goblin"]
+# On Level13 every boss comes at once and the first to die wins the stage: each comes as its lighter
+# "<Kind>Horde" copy, on a wider field, without waves (nine bosses are enough company).
+BOSSES[13] = [kind + "Horde" for kind in BOSSES[13]]
+ENEMIES[13] = []
+COCK[13] = ""
 
 
 def node(name, pos=None, comps=None, children=None, **extra):

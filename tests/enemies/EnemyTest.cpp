@@ -20,6 +20,7 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/Rigidbody2D.h"
 #include "support/TestPaths.h"
+#include "support/TemplateValues.h"
 
 using namespace kelvane;
 using kelvane::testing::PlayerCluster;
@@ -33,8 +34,8 @@ struct EnemyCluster : PlayerCluster {
     explicit EnemyCluster(int clients) : PlayerCluster(clients) {
         for (int i = 0; i < clients; ++i) {
             Engine& e = engine(i);
-            for (const char* kind :
-                 {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing", "PirateBoar", "PirateBoarBomb", "Goblin"}) {
+            for (const char* kind : {"Goat", "PigAverger", "Bull", "Chest", "LadyBug", "MoleKing", "PirateBoar",
+                                     "PirateBoarBomb", "Goblin"}) {
                 std::ifstream in(std::string(kelvane::testing::DataDir()) + "/templates/" + kind + ".json");
                 e.templates().Add(kind, json::parse(in));
             }
@@ -311,7 +312,8 @@ TEST(EnemyTest, AGoblinTakesEachHitOnceOnItsOwnerEveryClientShowsTheSameHpAndItD
     });
     c.cluster.StepSeconds(0.5);
     // A room of two doubles the template's hit points on every client.
-    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(c.Enemy<Goblin>(i, goblin)->fullHp, 360) << "client " << i;
+    const float doubled = 2 * float(::kelvane::testing::TemplateValue("Goblin", "Goblin", "fullHp"));
+    for (int i = 0; i < 2; ++i) EXPECT_FLOAT_EQ(c.Enemy<Goblin>(i, goblin)->fullHp, doubled) << "client " << i;
     Player* striker = c.Copy(1, c.heroes[1]);
     const float perHit = float(10 + striker->groundAmount);
     const float full = c.Enemy<Goblin>(0, goblin)->hp;
@@ -343,10 +345,12 @@ TEST(EnemyTest, AGoblinFacesAlikeOnEveryClientAndItsSlashCostsPowerPlusTheEnemyT
     Player* victim = c.Copy(1, c.heroes[1]);
     const Vector3 hero = victim->transform().position();
     const uint32_t goblin = c.Create(0, "Goblin", hero + Vector3{-4, 0, 0});
-    ASSERT_TRUE(c.cluster.StepUntil([&] {
-        auto* g = c.Enemy<Goblin>(0, goblin);
-        return g && g->attacking;
-    }, 8));
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] {
+            auto* g = c.Enemy<Goblin>(0, goblin);
+            return g && g->attacking;
+        },
+        8));
     // It walked right towards the character and faces right on both screens.
     for (int i = 0; i < 2; ++i) {
         auto* rig = c.Enemy<Goblin>(i, goblin)->character4D;
@@ -354,7 +358,8 @@ TEST(EnemyTest, AGoblinFacesAlikeOnEveryClientAndItsSlashCostsPowerPlusTheEnemyT
         EXPECT_EQ(rig->facing(), CharacterRig::Facing::Right) << "client " << i;
     }
     EXPECT_LT((c.Enemy<Goblin>(1, goblin)->transform().position() - c.Enemy<Goblin>(0, goblin)->transform().position())
-                  .magnitude(), 1.0f);
+                  .magnitude(),
+              1.0f);
 
     c.engine(1).Run([&] { victim->hp = victim->fullHp = 1000; });
     for (int i = 0; i < 2; ++i) c.engine(i).Run([&] { c.Enemy<Goblin>(i, goblin)->myGroundCount = 5; });

@@ -7,6 +7,7 @@
 #include "monsters/CaveCaterpillar.h"
 #include "monsters/DarknessBeast.h"
 #include "monsters/MonsterFixture.h"
+#include "support/TemplateValues.h"
 #include "monsters/SlugQueen.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/SpriteRenderer.h"
@@ -87,8 +88,8 @@ TEST(MonsterBoss, ABlackBearInARoomOfTwoAfterOnePassHasTwiceItsRaisedHitPoints) 
     s.c.profiles[0]->completeCount = 1;
     s.JoinWithCharacters({{-5, -3, 0}, {-3, -3, 0}});
     auto* bear = s.Get<BlackBear>(0, s.Spawned(0, "BlackBear", {4, 2, 0}));
-    EXPECT_FLOAT_EQ(bear->fullHp, (150 + 10) * 2);
-    EXPECT_EQ(bear->power, 3 + 2);
+    EXPECT_FLOAT_EQ(bear->fullHp, (float(TemplateValue("BlackBear", "BlackBear", "fullHp")) + 10) * 2);
+    EXPECT_EQ(bear->power, int(TemplateValue("BlackBear", "BlackBear", "power")) + 2);
 }
 
 TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
@@ -97,8 +98,10 @@ TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
     for (int i = 0; i < 2; ++i)
         s.engine(i).Run([] { GameManager::instance()->darknessBeastMaterial = "DarknessBeastRage"; });
     const uint32_t view = s.Spawned(0, "DarknessBeast", {4, 2, 0});
-    ASSERT_FLOAT_EQ(s.Get<DarknessBeast>(0, view)->fullHp, 330);
-    s.AddHitTemplate(250);  // 330 -> 80, under a quarter (82.5)
+    const float full = s.Get<DarknessBeast>(0, view)->fullHp;
+    ASSERT_FLOAT_EQ(full, 2 * float(TemplateValue("DarknessBeast", "DarknessBeast", "fullHp")));
+    s.AddHitTemplate(int(0.8f * full));  // leaves under a fifth: under a quarter
+    const float speed = s.Get<DarknessBeast>(0, view)->speed;
     s.Hit(1, s.Copy(1, view)->transform().position());
     s.c.cluster.StepSeconds(0.8);
     s.AddHitTemplate(10);
@@ -107,7 +110,7 @@ TEST(MonsterBoss, TheBeastRagesOnceOnEveryClientBelowAQuarter) {
     for (int i = 0; i < 2; ++i) {
         auto* beast = s.Get<DarknessBeast>(i, view);
         EXPECT_TRUE(beast->skill);
-        EXPECT_FLOAT_EQ(beast->speed, 65 + 20) << "client " << i << ": once, not twice";
+        EXPECT_FLOAT_EQ(beast->speed, speed + 20) << "client " << i << ": once, not twice";
         EXPECT_EQ(beast->renderers[0]->material, "DarknessBeastRage");
         EXPECT_FLOAT_EQ(beast->transform().GetChild(0)->localScale().x, 1);
     }

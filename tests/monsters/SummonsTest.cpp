@@ -4,6 +4,7 @@
 
 #include "monsters/CommonMonster.h"
 #include "monsters/MonsterFixture.h"
+#include "support/TemplateValues.h"
 #include "monsters/ShadowWolf.h"
 #include "monsters/SpawnBat.h"
 #include "monsters/Wolf.h"
@@ -91,10 +92,11 @@ TEST(SpawnBat, ABatGoesWithTheClientThatMadeItAndTheMonsterChasingItCarriesOn) {
 TEST(Wolf, AHowlBelowHalfCallsTwoWolvesOnEachClientOnceAndEachSidesWithItsMaker) {
     MonsterStage s(2);
     const auto heroes = s.JoinWithCharacters({{-5, -3, 0}, {-3, -3, 0}}, {0, 1});
-    s.AddHitTemplate(200);
     const uint32_t boss = s.Spawned(0, "ShadowWolf", {4, 2, 0});
     auto* m = s.Get<ShadowWolf>(0, boss);
-    ASSERT_FLOAT_EQ(m->fullHp, 270) << "twice the template's 135 in a room of two";
+    ASSERT_FLOAT_EQ(m->fullHp, 2 * float(TemplateValue("ShadowWolf", "ShadowWolf", "fullHp")))
+        << "twice the template's in a room of two";
+    s.AddHitTemplate(int(0.6f * m->fullHp));  // below half
     s.Hit(1, s.Copy(1, boss)->transform().position());
     EXPECT_TRUE(m->callFriend);
     s.c.cluster.StepSeconds(1.5);
