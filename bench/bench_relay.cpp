@@ -1,23 +1,33 @@
-// Room relay under load on loopback: 100 rooms x 6 clients, each client sending 30 messages per
-// second (half replicated calls, half streamed state) that reach the 5 other members. Runs the
-// room service's ENet host and, for comparison, a bare ENet relay that forwards every packet to
-// the other members of its room, under the same load.
+// Room relay under load on loopback, with the load in processes of its own, pinned to other CPUs
+// than the server: R rooms x 6 clients, each client sending 30 messages a second at its own phase
+// in the tick (alternately streamed state, unreliable, and a replicated call, reliable), each of
+// which reaches the 5 other members of its room. In the same run, under the same load, a bare ENet
+// relay written for it (every packet forwarded to the others of its room, nothing else).
 //
-// Reported per run: delivered messages per second, p50/p99 delivery latency for streams and for
-// calls, server CPU seconds per delivered message (and deliveries per server CPU second), and
-// application bytes per client per second. Each benchmark runs once (about 6 s of load).
-#include <benchmark/benchmark.h>
+//   bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N]
+//
+// One line per run, then a table: messages sent and the deliveries they owe, delivered and lost,
+// server CPU-seconds per wall second (every thread of the server process, user and system),
+// p50/p99 delivery latency per channel, application bytes per client per second (sent and
+// received), deliveries per server CPU-second. The coordinator starts the server and the load
+// processes with fork() before it has any thread, so no exec is needed.
 #include <enet/enet.h>
-#include <pthread.h>
-#include <time.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
-#include <thread>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/net/EnetTransport.h"
@@ -29,232 +39,337 @@ namespace {
 using namespace kelvane;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRooms = 100;
 constexpr int kPerRoom = 6;
-constexpr int kClients = kRooms * kPerRoom;
-constexpr double kRate = 30.0;  // messages per client per second
-constexpr double kLoadSeconds = 6.0;
-constexpr int kThreads = 4;
+constexpr double kRate = 30.0;          // messages per client per second
+constexpr int64_t kWarmUpUs = 1000000;  // sending before the measured window
+constexpr int64_t kDrainUs = 1000000;   // listening after the last send
+constexpr int64_t kIdleUs = 300;        // the load's longest nap between passes
+constexpr int64_t kBucketUs = 10;       // latency histogram resolution
+constexpr size_t kBuckets = 50000;      // up to 500 ms; later deliveries land in the last bucket
 
+enum class Kind { RoomService, Bare };
+const char* NameOf(Kind k) { return k == Kind::RoomService ? "room-service" : "bare-enet"; }
+
+// CLOCK_MONOTONIC: one clock for every process of the run, so a send stamped in one load process
+// is timed on arrival in another.
 int64_t NowMicros() {
     return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
-double NowSeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
-
-double ThreadCpu(clockid_t id) {
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+void SleepUntil(int64_t us) {
+    const int64_t left = us - NowMicros();
+    if (left > 0) usleep(useconds_t(left));
 }
 
-// Latency samples and counts gathered by one client thread.
+std::atomic<bool> gStop{false};
+void OnTerm(int) { gStop = true; }
+
+bool WriteAll(int fd, const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w <= 0) return false;
+        p += w, n -= size_t(w);
+    }
+    return true;
+}
+bool ReadAll(int fd, void* data, size_t n) {
+    auto* p = static_cast<uint8_t*>(data);
+    while (n > 0) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r <= 0) return false;
+        p += r, n -= size_t(r);
+    }
+    return true;
+}
+
+void Pin(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int c : cpus) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// User and system CPU seconds of a process, every thread included.
+double ProcessCpu(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(all.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// ---- what a load process measures -----------------------------------------------------------
+
+enum Ch { kStream = 0, kCall = 1 };
+
 struct Tally {
-    std::vector<int64_t> streamLatency, callLatency;
-    uint64_t delivered = 0;
+    uint64_t sent[2] = {0, 0};
+    uint64_t delivered[2] = {0, 0};
     uint64_t bytes = 0;
+    uint32_t clients = 0;
+    bool ready = false;
+    std::vector<uint32_t> latency[2] = {std::vector<uint32_t>(kBuckets), std::vector<uint32_t>(kBuckets)};
     int64_t windowStart = 0, windowEnd = 0;
-    void Record(bool stream, int64_t sentAt) {
-        if (sentAt < windowStart || sentAt > windowEnd) return;
-        ++delivered;
-        (stream ? streamLatency : callLatency).push_back(NowMicros() - sentAt);
+
+    bool InWindow(int64_t t) const { return t >= windowStart && t < windowEnd; }
+    void Delivered(Ch ch, int64_t sentAt) {
+        if (!InWindow(sentAt)) return;
+        ++delivered[ch];
+        latency[ch][std::min<size_t>(size_t((NowMicros() - sentAt) / kBucketUs), kBuckets - 1)]++;
+    }
+    void Merge(const Tally& o) {
+        for (int c = 0; c < 2; ++c) {
+            sent[c] += o.sent[c];
+            delivered[c] += o.delivered[c];
+            for (size_t i = 0; i < kBuckets; ++i) latency[c][i] += o.latency[c][i];
+        }
+        bytes += o.bytes;
+        clients += o.clients;
+    }
+    bool Write(int fd) const {
+        uint64_t head[6] = {sent[0], sent[1], delivered[0], delivered[1], bytes, clients};
+        return WriteAll(fd, head, sizeof head) && WriteAll(fd, latency[0].data(), kBuckets * 4) &&
+               WriteAll(fd, latency[1].data(), kBuckets * 4);
+    }
+    bool Read(int fd) {
+        uint64_t head[6];
+        if (!ReadAll(fd, head, sizeof head)) return false;
+        sent[0] = head[0], sent[1] = head[1], delivered[0] = head[2], delivered[1] = head[3];
+        bytes = head[4], clients = uint32_t(head[5]);
+        return ReadAll(fd, latency[0].data(), kBuckets * 4) && ReadAll(fd, latency[1].data(), kBuckets * 4);
+    }
+    double Percentile(Ch ch, double p) const {
+        const uint64_t n = delivered[ch];
+        if (n == 0) return 0;
+        const uint64_t rank = uint64_t(p * double(n - 1));
+        uint64_t seen = 0;
+        for (size_t i = 0; i < kBuckets; ++i) {
+            seen += latency[ch][i];
+            if (seen > rank) return double(i * kBucketUs + kBucketUs / 2) / 1000.0;
+        }
+        return double(kBuckets * kBucketUs) / 1000.0;
     }
 };
 
-struct Result {
-    uint64_t delivered = 0, bytes = 0;
-    std::vector<int64_t> stream, call;
-    double serverCpu = 0;
+// When the load sends, in CLOCK_MONOTONIC microseconds; sent from the coordinator to every load.
+struct Go {
+    int64_t start, windowStart, windowEnd;
 };
 
-double Percentile(std::vector<int64_t>& v, double p) {
-    if (v.empty()) return 0;
-    size_t k = size_t(p * double(v.size() - 1));
-    std::nth_element(v.begin(), v.begin() + long(k), v.end());
-    return double(v[k]) / 1000.0;  // milliseconds
-}
+// ---- load clients ---------------------------------------------------------------------------
 
-void Report(benchmark::State& state, Result& r) {
-    double delivered = double(r.delivered);
-    state.counters["delivered_per_s"] = delivered / kLoadSeconds;
-    state.counters["stream_p50_ms"] = Percentile(r.stream, 0.50);
-    state.counters["stream_p99_ms"] = Percentile(r.stream, 0.99);
-    state.counters["call_p50_ms"] = Percentile(r.call, 0.50);
-    state.counters["call_p99_ms"] = Percentile(r.call, 0.99);
-    state.counters["server_cpu_s"] = r.serverCpu;
-    state.counters["server_cpu_us_per_delivery"] = delivered > 0 ? r.serverCpu / delivered * 1e6 : 0;
-    state.counters["deliveries_per_cpu_s"] = r.serverCpu > 0 ? delivered / r.serverCpu : 0;
-    state.counters["bytes_per_client_s"] = double(r.bytes) / kClients / kLoadSeconds;
-}
+// A client of the load: sets up (connects, joins its room, has an object), then sends on its tick.
+class LoadClient {
+public:
+    virtual ~LoadClient() = default;
+    virtual bool Ready() const = 0;
+    virtual void Send(Ch ch, int64_t stamp) = 0;
+    virtual void Service(Tally& tally) = 0;
+    virtual uint64_t Bytes() const = 0;
+    virtual void Close() = 0;
+    int64_t nextSend = 0;
+    uint64_t sends = 0;
+};
 
-// ---- the room service ----------------------------------------------------------------------------
-
-struct BenchListener : net::NetworkListener {
+struct ServiceListener : net::NetworkListener {
     Tally* tally = nullptr;
     void OnRpc(uint32_t, uint32_t, const std::string&, const net::VariantList& args) override {
         if (args.size() == 2)
-            tally->Record(false,
-                          (int64_t(uint32_t(std::get<int32_t>(args[0]))) << 32) | uint32_t(std::get<int32_t>(args[1])));
+            tally->Delivered(
+                kCall, (int64_t(uint32_t(std::get<int32_t>(args[0]))) << 32) | uint32_t(std::get<int32_t>(args[1])));
     }
     void OnStream(uint32_t, uint32_t, std::span<const uint8_t> bytes) override {
         if (bytes.size() < 8) return;
         int64_t t;
         std::memcpy(&t, bytes.data(), 8);
-        tally->Record(true, t);
+        tally->Delivered(kStream, t);
     }
 };
 
-struct RoomClient {
-    net::NetworkClient net;
-    BenchListener listener;
-    uint32_t object = 0;
-    double nextSend = 0;
-    int sent = 0;
+class ServiceClient final : public LoadClient {
+public:
+    ServiceClient(uint16_t port, int room, int index, Tally* tally) : room_(room) {
+        listener_.tally = tally;
+        net_.SetSendRate(0);
+        net_.AddListener(&listener_);
+        net::EnetTransportConfig t;
+        t.port = port;
+        const std::string id = "u" + std::to_string(index);
+        net_.Connect(std::make_unique<net::EnetTransport>(t), {}, id, id, "secret-of-" + id);
+    }
+    bool Ready() const override { return object_ != 0 && net_.ObjectIds().size() == size_t(kPerRoom); }
+    void Send(Ch ch, int64_t t) override {
+        if (ch == kStream) {
+            uint8_t bytes[20] = {};
+            std::memcpy(bytes, &t, 8);
+            net_.SendStream(object_, bytes);
+        } else {
+            net_.SendRpc(object_, "Move", net::RpcTarget::Others, {int32_t(uint32_t(t >> 32)), int32_t(uint32_t(t))});
+        }
+    }
+    void Service(Tally&) override {
+        if (net_.IsConnected() && !net_.InRoom() && !joined_) {
+            net::RoomOptions o;
+            o.maxPlayers = kPerRoom;
+            joined_ = net_.JoinOrCreateRoom("room-" + std::to_string(room_), o);
+        }
+        if (net_.PlayerCount() == size_t(kPerRoom) && object_ == 0)
+            object_ = net_.InstantiateObject("Knight", {}, {}, false);
+        net_.Service(double(NowMicros()) * 1e-6);
+    }
+    uint64_t Bytes() const override { return net_.Stats().bytesSent + net_.Stats().bytesReceived; }
+    void Close() override { net_.Disconnect(); }
+
+private:
+    net::NetworkClient net_;
+    ServiceListener listener_;
+    int room_;
+    bool joined_ = false;
+    uint32_t object_ = 0;
 };
 
-void BM_RoomServiceRelay(benchmark::State& state) {
-    for (auto _ : state) {
-        server::RelayServerConfig cfg;
-        cfg.bindAddress = "127.0.0.1";
-        cfg.maxPeers = kClients + 16;
-        cfg.peersPerAddress = kClients + 16;
-        server::RelayServer relay(cfg);
-        if (!relay.Start()) {
-            state.SkipWithError("bind failed");
-            return;
+class BareClient final : public LoadClient {
+public:
+    BareClient(uint16_t port, int room) {
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress to{};
+        enet_address_set_host_ip(&to, "127.0.0.1");
+        to.port = port;
+        peer_ = enet_host_connect(host_, &to, 2, enet_uint32(room));
+    }
+    ~BareClient() override {
+        if (host_) enet_host_destroy(host_);
+    }
+    bool Ready() const override { return connected_; }
+    void Send(Ch ch, int64_t t) override {
+        uint8_t bytes[20] = {};
+        std::memcpy(bytes, &t, 8);
+        enet_peer_send(peer_, ch == kStream ? 1 : 0,
+                       enet_packet_create(bytes, sizeof bytes, ch == kStream ? 0 : ENET_PACKET_FLAG_RELIABLE));
+        bytes_ += sizeof bytes;
+    }
+    void Service(Tally& tally) override {
+        ENetEvent ev;
+        while (enet_host_service(host_, &ev, 0) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected_ = true;
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                int64_t t = 0;
+                if (ev.packet->dataLength >= 8) std::memcpy(&t, ev.packet->data, 8);
+                tally.Delivered(ev.channelID == 1 ? kStream : kCall, t);
+                bytes_ += ev.packet->dataLength;
+                enet_packet_destroy(ev.packet);
+            }
         }
-        std::atomic<bool> stop{false};
-        std::thread serverThread([&] { relay.Run(stop, 1); });
-        clockid_t serverClock;
-        pthread_getcpuclockid(serverThread.native_handle(), &serverClock);
+    }
+    uint64_t Bytes() const override { return bytes_; }
+    void Close() override { enet_peer_disconnect_now(peer_, 0); }
 
-        std::vector<std::unique_ptr<RoomClient>> clients;
-        std::vector<Tally> tallies(kThreads);
-        for (int i = 0; i < kClients; ++i) {
-            auto c = std::make_unique<RoomClient>();
-            c->net.SetSendRate(0);
-            c->listener.tally = &tallies[i % kThreads];
-            c->net.AddListener(&c->listener);
-            net::EnetTransportConfig t;
-            t.port = relay.Port();
-            std::string id = "u" + std::to_string(i);
-            c->net.Connect(std::make_unique<net::EnetTransport>(t), {}, id, id, "secret-" + id);
-            clients.push_back(std::move(c));
-        }
-        std::atomic<int> phase{0};  // 0 connect+join, 1 objects, 2 load, 3 done
-        std::atomic<int> ready{0};
-        int64_t windowStart = 0, windowEnd = 0;
-        std::vector<std::thread> workers;
-        for (int w = 0; w < kThreads; ++w) {
-            workers.emplace_back([&, w] {
-                std::mt19937 rng(w + 1);
-                std::vector<RoomClient*> mine;
-                for (int i = w; i < kClients; i += kThreads) mine.push_back(clients[i].get());
-                int stage = -1;
-                while (phase.load() < 3) {
-                    int p = phase.load();
-                    double now = NowSeconds();
-                    for (size_t k = 0; k < mine.size(); ++k) {
-                        RoomClient& c = *mine[k];
-                        int index = int(k) * kThreads + w;
-                        if (p == 0 && c.net.IsConnected() && !c.net.InRoom() && c.sent == 0) {
-                            net::RoomOptions o;
-                            o.maxPlayers = kPerRoom;
-                            c.net.JoinOrCreateRoom("room-" + std::to_string(index / kPerRoom), o);
-                            c.sent = 1;
-                        }
-                        if (p == 1 && c.object == 0) c.object = c.net.InstantiateObject("Knight", {}, {}, false);
-                        if (p == 2 && now >= c.nextSend) {
-                            int64_t t = NowMicros();
-                            if (c.sent++ % 2) {
-                                uint8_t bytes[20] = {};
-                                std::memcpy(bytes, &t, 8);
-                                c.net.SendStream(c.object, bytes);
-                            } else {
-                                c.net.SendRpc(c.object, "Move", net::RpcTarget::Others,
-                                              {int32_t(uint32_t(t >> 32)), int32_t(uint32_t(t))});
-                            }
-                            c.nextSend += 1.0 / kRate;
-                        }
-                        c.net.Service(now);
-                    }
-                    if (p != stage) {
-                        stage = p;
-                        if (p == 2)
-                            for (auto* c : mine)
-                                c->nextSend = NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
-                    }
-                    // Readiness of this thread's clients for the current phase.
-                    bool all = true;
-                    for (auto* c : mine) {
-                        if (p == 0) all = all && c->net.PlayerCount() == size_t(kPerRoom);
-                        if (p == 1) all = all && c->net.ObjectIds().size() == size_t(kPerRoom);
-                    }
-                    if (all && p < 2) {
-                        ready.fetch_add(1);
-                        while (phase.load() == p)
-                            std::this_thread::sleep_for(std::chrono::microseconds(200)), [&] {
-                                for (auto* c : mine) c->net.Service(NowSeconds());
-                            }();
-                    }
-                }
-                for (auto* c : mine) c->net.Disconnect();
-            });
-        }
-        auto waitReady = [&](int p) {
-            auto deadline = Clock::now() + std::chrono::seconds(60);
-            while (ready.load() < kThreads && Clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            ready = 0;
-            phase = p;
-        };
-        waitReady(1);
-        waitReady(2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // warm-up
-        windowStart = NowMicros();
-        windowEnd = windowStart + int64_t(kLoadSeconds * 1e6);
-        for (auto& t : tallies) t.windowStart = windowStart, t.windowEnd = windowEnd;
-        double cpu0 = ThreadCpu(serverClock);
-        uint64_t bytes0 = 0;
-        for (auto& c : clients) bytes0 += c->net.Stats().bytesSent + c->net.Stats().bytesReceived;
-        std::this_thread::sleep_for(std::chrono::microseconds(windowEnd - NowMicros()));
-        double cpu1 = ThreadCpu(serverClock);
-        uint64_t bytes1 = 0;
-        for (auto& c : clients) bytes1 += c->net.Stats().bytesSent + c->net.Stats().bytesReceived;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the window's last messages land
-        phase = 3;
-        for (auto& w : workers) w.join();
-        stop = true;
-        serverThread.join();
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+    uint64_t bytes_ = 0;
+};
 
-        Result r;
-        r.serverCpu = cpu1 - cpu0;
-        r.bytes = bytes1 - bytes0;
-        for (auto& t : tallies) {
-            r.delivered += t.delivered;
-            r.stream.insert(r.stream.end(), t.streamLatency.begin(), t.streamLatency.end());
-            r.call.insert(r.call.end(), t.callLatency.begin(), t.callLatency.end());
+// The body of one load process: rooms [firstRoom, firstRoom + rooms). Reports 'R' once every
+// client is set up (or 'F' when that fails), waits for the Go, sends through the window, listens a
+// little longer, then writes its tally.
+void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, int results) {
+    Tally tally;
+    std::vector<std::unique_ptr<LoadClient>> clients;
+    for (int r = firstRoom; r < firstRoom + rooms; ++r)
+        for (int m = 0; m < kPerRoom; ++m) {
+            if (kind == Kind::RoomService)
+                clients.push_back(std::make_unique<ServiceClient>(port, r, r * kPerRoom + m, &tally));
+            else clients.push_back(std::make_unique<BareClient>(port, r));
         }
-        state.SetIterationTime(kLoadSeconds);
-        Report(state, r);
+    tally.clients = uint32_t(clients.size());
+    const int64_t setupDeadline = NowMicros() + 90 * 1000000LL;
+    bool ready = false;
+    while (!ready && NowMicros() < setupDeadline) {
+        ready = true;
+        for (auto& c : clients) {
+            c->Service(tally);
+            ready = ready && c->Ready();
+        }
+        usleep(200);
+    }
+    WriteAll(results, ready ? "R" : "F", 1);
+    Go go{};
+    for (;;) {  // keep the connections alive until the Go
+        pollfd p{control, POLLIN, 0};
+        if (::poll(&p, 1, 1) > 0) {
+            if (!ReadAll(control, &go, sizeof go)) _exit(1);
+            break;
+        }
+        for (auto& c : clients) c->Service(tally);
+    }
+    tally.windowStart = go.windowStart;
+    tally.windowEnd = go.windowEnd;
+    std::mt19937 rng(uint32_t(firstRoom + 1));
+    const int64_t period = int64_t(1e6 / kRate);
+    for (auto& c : clients) c->nextSend = go.start + std::uniform_int_distribution<int64_t>(0, period - 1)(rng);
+    uint64_t bytesAtStart = 0;
+    bool started = false, ended = false;
+    for (;;) {
+        const int64_t now = NowMicros();
+        if (now >= go.windowEnd + kDrainUs) break;
+        if (!started && now >= go.windowStart) {
+            started = true;
+            for (auto& c : clients) bytesAtStart += c->Bytes();
+        }
+        if (!ended && now >= go.windowEnd) {
+            ended = true;
+            for (auto& c : clients) tally.bytes += c->Bytes();
+            tally.bytes -= bytesAtStart;
+        }
+        int64_t next = now + kIdleUs;
+        for (auto& c : clients) {
+            if (now < go.windowEnd && now >= c->nextSend) {
+                const Ch ch = c->sends++ % 2 ? kCall : kStream;
+                const int64_t stamp = NowMicros();
+                c->Send(ch, stamp);
+                if (tally.InWindow(stamp)) ++tally.sent[ch];
+                c->nextSend += period;
+            }
+            c->Service(tally);
+            next = std::min(next, c->nextSend);
+        }
+        // A short nap until the next send keeps the load from spinning; what arrives meanwhile
+        // waits in the sockets for at most kIdleUs, the same for both relays.
+        SleepUntil(next);
+    }
+    tally.Write(results);
+    for (auto& c : clients) c->Close();
+    for (int i = 0; i < 50; ++i) {
+        for (auto& c : clients) c->Service(tally);
+        usleep(1000);
     }
 }
 
-// ---- the bare relay: forward every packet to the room's other members ---------------------------
+// ---- servers --------------------------------------------------------------------------------
 
-void BareRelayLoop(ENetHost* host, std::atomic<bool>& stop) {
-    std::vector<std::vector<ENetPeer*>> rooms(kRooms);
+void BareRelayLoop(ENetHost* host, int rooms) {
+    std::vector<std::vector<ENetPeer*>> members(static_cast<size_t>(rooms));
     ENetEvent ev;
-    while (!stop.load(std::memory_order_relaxed)) {
+    while (!gStop.load(std::memory_order_relaxed)) {
         int r = enet_host_service(host, &ev, 1);
         while (r > 0) {
             if (ev.type == ENET_EVENT_TYPE_CONNECT) {
-                ev.peer->data = reinterpret_cast<void*>(uintptr_t(ev.data));
-                rooms[ev.data % kRooms].push_back(ev.peer);
+                ev.peer->data = reinterpret_cast<void*>(uintptr_t(ev.data % uint32_t(rooms)));
+                members[ev.data % uint32_t(rooms)].push_back(ev.peer);
             } else if (ev.type == ENET_EVENT_TYPE_DISCONNECT) {
-                auto& room = rooms[uintptr_t(ev.peer->data) % kRooms];
+                auto& room = members[uintptr_t(ev.peer->data)];
                 room.erase(std::remove(room.begin(), room.end(), ev.peer), room.end());
             } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                for (ENetPeer* other : rooms[uintptr_t(ev.peer->data) % kRooms])
+                for (ENetPeer* other : members[uintptr_t(ev.peer->data)])
                     if (other != ev.peer) enet_peer_send(other, ev.channelID, ev.packet);
                 if (ev.packet->referenceCount == 0) enet_packet_destroy(ev.packet);
             }
@@ -264,133 +379,228 @@ void BareRelayLoop(ENetHost* host, std::atomic<bool>& stop) {
     }
 }
 
-struct BareClient {
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-    bool connected = false;
-    double nextSend = 0;
-    int sent = 0;
-    uint64_t bytes = 0;
+// Runs the server of `kind` in this (child) process until SIGTERM; writes its port to `out`.
+void RunServer(Kind kind, int rooms, int out) {
+    const size_t clients = size_t(rooms * kPerRoom);
+    if (kind == Kind::RoomService) {
+        server::RelayServerConfig cfg;
+        cfg.bindAddress = "127.0.0.1";
+        // Every load client comes from 127.0.0.1: the per-address caps are opened for it.
+        cfg.maxPeers = clients + 16;
+        cfg.peersPerAddress = clients + 16;
+        cfg.halfOpenPerAddress = clients + 16;
+        cfg.halfOpenTotal = clients + 16;
+        cfg.room.newIdentityBurst = double(clients + 16);
+        server::RelayServer relay(cfg);
+        uint16_t port = relay.Start() ? relay.Port() : 0;
+        WriteAll(out, &port, sizeof port);
+        if (port) relay.Run(gStop, 1);
+        return;
+    }
+    ENetAddress addr{};
+    enet_address_set_host_ip(&addr, "127.0.0.1");
+    ENetHost* host = enet_host_create(&addr, clients + 16, 2, 0, 0);
+    uint16_t port = host ? host->address.port : 0;
+    if (host) {
+        ENetAddress bound{};
+        if (enet_socket_get_address(host->socket, &bound) == 0) port = bound.port;
+    }
+    WriteAll(out, &port, sizeof port);
+    if (!host) return;
+    BareRelayLoop(host, rooms);
+    enet_host_destroy(host);
+}
+
+// ---- the coordinator ------------------------------------------------------------------------
+
+struct Options {
+    std::vector<int> rooms{100, 500};
+    double seconds = 6;
+    int loadProcs = 0;   // 0: one per load CPU, at most 8
+    int serverCpus = 4;  // the first ones allowed to this process; the load gets the rest
 };
 
-void BM_BareEnetRelay(benchmark::State& state) {
-    for (auto _ : state) {
-        net::EnsureEnetInitialized();
-        ENetAddress addr;
-        enet_address_set_host_ip(&addr, "127.0.0.1");
-        addr.port = 0;
-        ENetHost* server = enet_host_create(&addr, kClients + 16, 2, 0, 0);
-        if (!server) {
-            state.SkipWithError("bind failed");
-            return;
-        }
-        std::atomic<bool> stop{false};
-        std::thread serverThread([&] { BareRelayLoop(server, stop); });
-        clockid_t serverClock;
-        pthread_getcpuclockid(serverThread.native_handle(), &serverClock);
-        addr.port = server->address.port;
+struct Row {
+    Kind kind;
+    int rooms = 0;
+    Tally tally;
+    double serverCpuPerWall = 0;
+    bool ok = false;
+};
 
-        std::vector<BareClient> clients(kClients);
-        for (int i = 0; i < kClients; ++i) {
-            clients[i].host = enet_host_create(nullptr, 1, 2, 0, 0);
-            clients[i].peer = enet_host_connect(clients[i].host, &addr, 2, enet_uint32(i / kPerRoom));
-        }
-        std::vector<Tally> tallies(kThreads);
-        std::atomic<int> phase{0};
-        std::atomic<int> ready{0};
-        std::vector<std::thread> workers;
-        for (int w = 0; w < kThreads; ++w) {
-            workers.emplace_back([&, w] {
-                std::mt19937 rng(w + 1);
-                Tally& tally = tallies[w];
-                bool announced = false;
-                int stage = -1;
-                while (phase.load() < 3) {
-                    int p = phase.load();
-                    if (p != stage && p == 2) {
-                        for (int i = w; i < kClients; i += kThreads)
-                            clients[i].nextSend =
-                                NowSeconds() + std::uniform_real_distribution<double>(0, 1 / kRate)(rng);
-                    }
-                    stage = p;
-                    double now = NowSeconds();
-                    bool all = true;
-                    for (int i = w; i < kClients; i += kThreads) {
-                        BareClient& c = clients[i];
-                        if (p == 2 && c.connected && now >= c.nextSend) {
-                            uint8_t bytes[20] = {};
-                            int64_t t = NowMicros();
-                            std::memcpy(bytes, &t, 8);
-                            bool stream = c.sent++ % 2;
-                            ENetPacket* packet =
-                                enet_packet_create(bytes, sizeof bytes, stream ? 0 : ENET_PACKET_FLAG_RELIABLE);
-                            enet_peer_send(c.peer, stream ? 1 : 0, packet);
-                            c.bytes += sizeof bytes;
-                            c.nextSend += 1.0 / kRate;
-                        }
-                        ENetEvent ev;
-                        while (enet_host_service(c.host, &ev, 0) > 0) {
-                            if (ev.type == ENET_EVENT_TYPE_CONNECT) c.connected = true;
-                            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                                int64_t t;
-                                std::memcpy(&t, ev.packet->data, 8);
-                                tally.Record(ev.channelID == 1, t);
-                                c.bytes += ev.packet->dataLength;
-                                enet_packet_destroy(ev.packet);
-                            }
-                        }
-                        all = all && c.connected;
-                    }
-                    if (p == 0 && all && !announced) {
-                        announced = true;
-                        ready.fetch_add(1);
-                    }
-                }
-                for (int i = w; i < kClients; i += kThreads) {
-                    enet_peer_disconnect_now(clients[i].peer, 0);
-                    enet_host_destroy(clients[i].host);
-                }
-            });
-        }
-        auto deadline = Clock::now() + std::chrono::seconds(60);
-        while (ready.load() < kThreads && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        phase = 2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        int64_t windowStart = NowMicros();
-        int64_t windowEnd = windowStart + int64_t(kLoadSeconds * 1e6);
-        for (auto& t : tallies) t.windowStart = windowStart, t.windowEnd = windowEnd;
-        double cpu0 = ThreadCpu(serverClock);
-        uint64_t bytes0 = 0;
-        for (auto& c : clients) bytes0 += c.bytes;
-        std::this_thread::sleep_for(std::chrono::microseconds(windowEnd - NowMicros()));
-        double cpu1 = ThreadCpu(serverClock);
-        uint64_t bytes1 = 0;
-        for (auto& c : clients) bytes1 += c.bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        phase = 3;
-        for (auto& w : workers) w.join();
-        stop = true;
-        serverThread.join();
-        enet_host_destroy(server);
+template <typename Body>
+pid_t Spawn(const std::vector<int>& cpus, Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Pin(cpus);
+        signal(SIGTERM, OnTerm);
+        body();
+        _exit(0);
+    }
+    return pid;
+}
 
-        Result r;
-        r.serverCpu = cpu1 - cpu0;
-        r.bytes = bytes1 - bytes0;
-        for (auto& t : tallies) {
-            r.delivered += t.delivered;
-            r.stream.insert(r.stream.end(), t.streamLatency.begin(), t.streamLatency.end());
-            r.call.insert(r.call.end(), t.callLatency.begin(), t.callLatency.end());
+Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& serverCpus,
+           const std::vector<int>& loadCpus) {
+    Row row{kind, rooms};
+    int portPipe[2];
+    if (::pipe(portPipe) != 0) return row;
+    const pid_t server = Spawn(serverCpus, [&] {
+        ::close(portPipe[0]);
+        RunServer(kind, rooms, portPipe[1]);
+    });
+    ::close(portPipe[1]);
+    uint16_t port = 0;
+    ReadAll(portPipe[0], &port, sizeof port);
+    ::close(portPipe[0]);
+
+    struct Load {
+        pid_t pid;
+        int control, results;
+    };
+    std::vector<Load> loads;
+    const int procs = std::min(rooms, opt.loadProcs);
+    for (int i = 0, first = 0; port && i < procs; ++i) {
+        const int count = rooms / procs + (i < rooms % procs ? 1 : 0);
+        int control[2], results[2];
+        if (::pipe(control) != 0 || ::pipe(results) != 0) break;
+        const pid_t pid = Spawn(loadCpus, [&] {
+            ::close(control[1]);
+            ::close(results[0]);
+            RunLoad(kind, port, first, count, control[0], results[1]);
+        });
+        ::close(control[0]);
+        ::close(results[1]);
+        loads.push_back({pid, control[1], results[0]});
+        first += count;
+    }
+    bool ready = port != 0 && !loads.empty();
+    for (auto& l : loads) {
+        char c = 0;
+        ready = ReadAll(l.results, &c, 1) && c == 'R' && ready;
+    }
+    if (ready) {
+        Go go;
+        go.start = NowMicros() + 100000;
+        go.windowStart = go.start + kWarmUpUs;
+        go.windowEnd = go.windowStart + int64_t(opt.seconds * 1e6);
+        for (auto& l : loads) WriteAll(l.control, &go, sizeof go);
+        SleepUntil(go.windowStart);
+        const double cpu0 = ProcessCpu(server);
+        SleepUntil(go.windowEnd);
+        row.serverCpuPerWall = (ProcessCpu(server) - cpu0) / opt.seconds;
+        row.ok = true;
+        for (auto& l : loads) {
+            Tally t;
+            row.ok = t.Read(l.results) && row.ok;
+            row.tally.Merge(t);
         }
-        state.SetIterationTime(kLoadSeconds);
-        Report(state, r);
+    }
+    for (auto& l : loads) {
+        ::close(l.control);
+        ::close(l.results);
+        if (!ready) ::kill(l.pid, SIGKILL);
+        ::waitpid(l.pid, nullptr, 0);
+    }
+    ::kill(server, SIGTERM);
+    ::waitpid(server, nullptr, 0);
+    return row;
+}
+
+void PrintRow(const Row& r, double seconds) {
+    const Tally& t = r.tally;
+    const uint64_t sent = t.sent[0] + t.sent[1];
+    const uint64_t expected = sent * (kPerRoom - 1);
+    const uint64_t delivered = t.delivered[0] + t.delivered[1];
+    const uint64_t lost = expected > delivered ? expected - delivered : 0;
+    const double cpuSeconds = r.serverCpuPerWall * seconds;
+    std::printf(
+        "kind=%s rooms=%d clients=%u ok=%s sent=%llu expected=%llu delivered=%llu lost=%llu loss_pct=%.2f "
+        "stream_lost=%llu call_lost=%llu server_cpu_per_wall_s=%.2f stream_p50_ms=%.2f stream_p99_ms=%.2f "
+        "call_p50_ms=%.2f call_p99_ms=%.2f bytes_per_client_s=%.0f deliveries_per_server_cpu_s=%.0f\n",
+        NameOf(r.kind), r.rooms, t.clients, r.ok ? "yes" : "no", (unsigned long long)sent, (unsigned long long)expected,
+        (unsigned long long)delivered, (unsigned long long)lost,
+        expected ? 100.0 * double(lost) / double(expected) : 0.0,
+        (unsigned long long)(t.sent[0] * (kPerRoom - 1) - std::min(t.sent[0] * (kPerRoom - 1), t.delivered[0])),
+        (unsigned long long)(t.sent[1] * (kPerRoom - 1) - std::min(t.sent[1] * (kPerRoom - 1), t.delivered[1])),
+        r.serverCpuPerWall, t.Percentile(kStream, 0.5), t.Percentile(kStream, 0.99), t.Percentile(kCall, 0.5),
+        t.Percentile(kCall, 0.99), t.clients ? double(t.bytes) / t.clients / seconds : 0.0,
+        cpuSeconds > 0 ? double(delivered) / cpuSeconds : 0.0);
+    std::fflush(stdout);
+}
+
+void PrintTable(const std::vector<Row>& rows, double seconds) {
+    std::printf(
+        "\n| relay | rooms | sent | delivered | lost | server CPU s / wall s | stream p50 / p99 ms | "
+        "reliable p50 / p99 ms | bytes / client / s | deliveries / server CPU s |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const Row& r : rows) {
+        const Tally& t = r.tally;
+        const uint64_t sent = t.sent[0] + t.sent[1], delivered = t.delivered[0] + t.delivered[1];
+        const uint64_t expected = sent * (kPerRoom - 1);
+        const uint64_t lost = expected > delivered ? expected - delivered : 0;
+        const double cpuSeconds = r.serverCpuPerWall * seconds;
+        std::printf("| %s | %d | %llu | %llu | %llu (%.2f %%) | %.2f | %.2f / %.2f | %.2f / %.2f | %.0f | %.0f |\n",
+                    NameOf(r.kind), r.rooms, (unsigned long long)sent, (unsigned long long)delivered,
+                    (unsigned long long)lost, expected ? 100.0 * double(lost) / double(expected) : 0.0,
+                    r.serverCpuPerWall, t.Percentile(kStream, 0.5), t.Percentile(kStream, 0.99),
+                    t.Percentile(kCall, 0.5), t.Percentile(kCall, 0.99),
+                    t.clients ? double(t.bytes) / t.clients / seconds : 0.0,
+                    cpuSeconds > 0 ? double(delivered) / cpuSeconds : 0.0);
     }
 }
 
-BENCHMARK(BM_RoomServiceRelay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_BareEnetRelay)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+std::vector<int> AllowedCpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Options opt;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i], value = argv[i + 1];
+        if (flag == "--rooms") {
+            opt.rooms.clear();
+            std::istringstream in(value);
+            for (std::string r; std::getline(in, r, ',');) opt.rooms.push_back(std::max(1, std::stoi(r)));
+        } else if (flag == "--seconds") {
+            opt.seconds = std::max(1.0, std::stod(value));
+        } else if (flag == "--load-procs") {
+            opt.loadProcs = std::max(1, std::stoi(value));
+        } else if (flag == "--server-cpus") {
+            opt.serverCpus = std::max(1, std::stoi(value));
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N]\n");
+            return 2;
+        }
+    }
+    if (!net::EnsureEnetInitialized()) return 1;
+    signal(SIGPIPE, SIG_IGN);
+    const std::vector<int> cpus = AllowedCpus();
+    if (cpus.size() < 2) {
+        std::fprintf(stderr, "bench_relay needs at least two CPUs to keep the load off the server's\n");
+        return 1;
+    }
+    const size_t serverCount = std::min(size_t(opt.serverCpus), cpus.size() - 1);
+    const std::vector<int> serverCpus(cpus.begin(), cpus.begin() + long(serverCount));
+    const std::vector<int> loadCpus(cpus.begin() + long(serverCount), cpus.end());
+    if (opt.loadProcs == 0) opt.loadProcs = int(std::min<size_t>(loadCpus.size(), 8));
+    std::printf("server_cpus=%zu load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d\n", serverCpus.size(),
+                loadCpus.size(), opt.loadProcs, opt.seconds, kRate, kPerRoom);
+    std::vector<Row> rows;
+    for (int rooms : opt.rooms)
+        for (Kind kind : {Kind::RoomService, Kind::Bare}) {
+            rows.push_back(RunOne(kind, rooms, opt, serverCpus, loadCpus));
+            PrintRow(rows.back(), opt.seconds);
+        }
+    PrintTable(rows, opt.seconds);
+    return 0;
+}

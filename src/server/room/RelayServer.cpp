@@ -14,6 +14,9 @@ net::EnetHostConfig HostConfig(const RelayServerConfig& c) {
     h.peerTimeoutMaxMs = c.peerTimeoutMaxMs;
     h.maxPacketBytes = c.maxPacketBytes;
     h.maxWaitingData = c.maxWaitingData;
+    h.halfOpenSeconds = c.halfOpenSeconds;
+    h.halfOpenPerAddress = c.halfOpenPerAddress;
+    h.halfOpenTotal = c.halfOpenTotal;
     h.name = "relay";
     return h;
 }

@@ -22,6 +22,10 @@ struct RelayServerConfig {
     uint32_t peerTimeoutMaxMs = 15000;
     size_t maxPacketBytes = 16 * 1024;
     size_t maxWaitingData = 64 * 1024;
+    // The leash on connection attempts that never complete (see EnetHostConfig).
+    double halfOpenSeconds = 2.0;
+    size_t halfOpenPerAddress = 8;
+    size_t halfOpenTotal = 128;
     std::string identityFile;  // empty: bindings are kept in memory only
     RoomServiceConfig room;
 };
