@@ -111,36 +111,47 @@ void EnetHost::Poll(int timeoutMs) {
     if (!host_) return;
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, enet_uint32(timeoutMs > 0 ? timeoutMs : 0));
-    const double now = SteadySeconds();
-    while (r > 0) {
-        switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT: OnConnectEvent(ev.peer, ev.data, now); break;
-            case ENET_EVENT_TYPE_RECEIVE: {
-                const PeerId id = IdOf(ev.peer);
-                if (id != 0 && peers_.count(id))
-                    core_.OnData(id, {ev.packet->data, ev.packet->dataLength},
-                                 ev.channelID == 0 ? Channel::Reliable : Channel::Unreliable, now);
-                enet_packet_destroy(ev.packet);
-                break;
-            }
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                const PeerId id = IdOf(ev.peer);
-                Forget(ev.peer);
-                if (id != 0 && peers_.erase(id))
-                    core_.OnDisconnect(id, ev.data == uint32_t(DisconnectCause::ClientRequest)
-                                               ? DisconnectCause::ClientRequest
-                                               : DisconnectCause::ConnectionLost);
-                break;
-            }
-            default: break;
-        }
+    double now = SteadySeconds();
+    // ENet stops reading the socket at the first datagram that makes an event. Reading on until the
+    // socket is empty (within a budget, so the timers below still run) keeps a burst of events, a
+    // flood of connection attempts say, from leaving a backlog ahead of everyone else's traffic.
+    for (int handled = 0; r > 0; ++handled) {
+        Handle(ev, now);
         if (!host_) return;
-        // One batch: what the receive above read. The core's answers then leave together.
+        // The rest of what the last read produced; then the next read of the socket.
         r = enet_host_check_events(host_, &ev);
+        if (r == 0 && handled < kEventsPerPoll) {
+            r = enet_host_service(host_, &ev, 0);
+            now = SteadySeconds();
+        }
     }
     SweepHalfOpen(now);
     core_.Update(now);
     enet_host_flush(host_);
+}
+
+void EnetHost::Handle(ENetEvent& ev, double now) {
+    switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: OnConnectEvent(ev.peer, ev.data, now); break;
+        case ENET_EVENT_TYPE_RECEIVE: {
+            const PeerId id = IdOf(ev.peer);
+            if (id != 0 && peers_.count(id))
+                core_.OnData(id, {ev.packet->data, ev.packet->dataLength},
+                             ev.channelID == 0 ? Channel::Reliable : Channel::Unreliable, now);
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            const PeerId id = IdOf(ev.peer);
+            Forget(ev.peer);
+            if (id != 0 && peers_.erase(id))
+                core_.OnDisconnect(id, ev.data == uint32_t(DisconnectCause::ClientRequest)
+                                           ? DisconnectCause::ClientRequest
+                                           : DisconnectCause::ConnectionLost);
+            break;
+        }
+        default: break;
+    }
 }
 
 void EnetHost::SweepHalfOpen(double now) {

@@ -18,6 +18,7 @@
 
 #include "platform/net/Transport.h"
 
+struct _ENetEvent;
 struct _ENetHost;
 struct _ENetPeer;
 
@@ -79,6 +80,9 @@ private:
         uint32_t connectId = 0;
         double since = 0;
     };
+    // Events handled per Poll at most, so a flood cannot keep the timers from running.
+    static constexpr int kEventsPerPoll = 4096;
+    void Handle(_ENetEvent& ev, double now);
     void OnConnectEvent(_ENetPeer* peer, uint32_t data, double now);
     void Refuse(_ENetPeer* peer, DisconnectCause cause, const std::string& why);
     void Forget(_ENetPeer* peer);
