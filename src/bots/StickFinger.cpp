@@ -11,8 +11,17 @@ namespace {
 constexpr float kStickReach = 0.8f;  // how far from the centre the finger holds the stick
 }  // namespace
 
-void StickFinger::Steer(Engine& engine, int pointer, Vector2 dir) {
+PlayerJoystick* StickFinger::Stick(Engine& engine) {
+    if (stickId_ != 0)
+        if (auto* kept = dynamic_cast<PlayerJoystick*>(engine.FindComponent(stickId_)))
+            if (kept->gameObject().activeInHierarchy()) return kept;
     PlayerJoystick* stick = engine.FindObjectOfType<PlayerJoystick>();
+    stickId_ = stick ? stick->id() : 0;
+    return stick;
+}
+
+void StickFinger::Steer(Engine& engine, int pointer, Vector2 dir) {
+    PlayerJoystick* stick = Stick(engine);
     auto rect = stick ? engine.Get<UiSystem>().ScreenRectOf(stick->gameObject()) : std::nullopt;
     if (!rect) {
         holding_ = false;
@@ -33,7 +42,7 @@ void StickFinger::Steer(Engine& engine, int pointer, Vector2 dir) {
 
 void StickFinger::Lift(Engine& engine, int pointer) {
     if (!holding_) return;
-    PlayerJoystick* stick = engine.FindObjectOfType<PlayerJoystick>();
+    PlayerJoystick* stick = Stick(engine);
     auto rect = stick ? engine.Get<UiSystem>().ScreenRectOf(stick->gameObject()) : std::nullopt;
     engine.Get<Input>().FeedPointerUp(pointer, rect ? rect->center() : Vector2{});
     holding_ = false;

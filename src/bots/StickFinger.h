@@ -2,11 +2,14 @@
 // A computer player's finger on the on-screen stick: it presses the stick at the point that
 // pushes the character in a direction, drags it there while the direction changes, and lifts it
 // to stand. Everything goes through the input module, exactly as a person's touch would.
+#include <cstdint>
+
 #include "platform/core/Math.h"
 
 namespace kelvane {
 
 class Engine;
+class PlayerJoystick;
 
 class StickFinger {
 public:
@@ -21,7 +24,11 @@ public:
     bool holding() const { return holding_; }
 
 private:
+    // The stick on screen, kept by id between frames (a search of the world each frame costs).
+    PlayerJoystick* Stick(Engine& engine);
+
     bool holding_ = false;
+    uint64_t stickId_ = 0;
 };
 
 }  // namespace kelvane

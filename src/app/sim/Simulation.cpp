@@ -386,22 +386,29 @@ struct Simulation::Impl {
         c.roomObjects = std::move(alive);
     }
 
-    // The boxes and pickups in this client's world now.
+    // The boxes, pickups and enemies in this client's world now, in one walk of its active
+    // objects (the look runs inside the measured frames, so it stays cheap).
     static void LookForThings(SimClient& c) {
-        Engine& e = *c.engine;
-        auto key = [](GameObject& g) {
-            auto* id = g.GetComponent<NetworkIdentity>();
-            return id && id->viewId() ? uint64_t(id->viewId()) : (uint64_t(1) << 63) | g.id();
-        };
-        for (Box* b : e.FindObjectsOfType<Box>())
-            if (auto* id = b->gameObject().GetComponent<NetworkIdentity>(); id && id->viewId())
-                c.boxes.insert(id->viewId());
-        for (const char* tag : kPickupTags)
-            for (GameObject* g : e.FindGameObjectsWithTag(tag)) c.pickups.insert(key(*g));
-        for (const char* tag : {"Enemy", "Chest"})
-            for (GameObject* g : e.FindGameObjectsWithTag(tag))
-                if (auto* id = g->GetComponent<NetworkIdentity>(); id && id->viewId())
-                    c.enemies.emplace(id->viewId(), id->templateName());
+        std::vector<GameObject*> stack(c.engine->roots().rbegin(), c.engine->roots().rend());
+        while (!stack.empty()) {
+            GameObject& g = *stack.back();
+            stack.pop_back();
+            if (!g.activeInHierarchy()) continue;
+            Look(c, g);
+            const auto& kids = g.transform().children();
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        }
+    }
+
+    static void Look(SimClient& c, GameObject& g) {
+        auto* id = g.GetComponent<NetworkIdentity>();
+        const uint32_t view = id ? id->viewId() : 0;
+        if (view && g.GetComponent<Box>()) c.boxes.insert(view);
+        const std::string& tag = g.tag();
+        if (tag == "Untagged") return;
+        for (const char* pickup : kPickupTags)
+            if (tag == pickup) c.pickups.insert(view ? uint64_t(view) : (uint64_t(1) << 63) | g.id());
+        if (view && (tag == "Enemy" || tag == "Chest")) c.enemies.emplace(view, id->templateName());
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "platform/core/Message.h"
+#include "platform/core/TypeSlot.h"
 #include "platform/time/Routine.h"
 
 namespace kelvane {
@@ -51,6 +52,8 @@ public:
     ObjectId id() const { return id_; }
     // The registered type (fields, messages, calls); null for an unregistered type.
     const TypeInfo* typeInfo() const { return typeInfo_; }
+    // The slot of this object's most-derived type (TypeSlot.h); 0 until it is attached.
+    size_t typeSlot() const { return typeSlot_; }
     std::string_view typeName() const;
 
     bool enabled() const { return enabled_; }
@@ -93,6 +96,7 @@ private:
 
     GameObject* gameObject_ = nullptr;
     const TypeInfo* typeInfo_ = nullptr;
+    size_t typeSlot_ = 0;
     ObjectId id_ = 0;
     bool enabled_ = true;
     bool awoken_ = false;

@@ -64,9 +64,9 @@ Engine::~Engine() {
     while (!moduleOrder_.empty()) {
         EngineModule* m = moduleOrder_.back();
         moduleOrder_.pop_back();
-        for (auto it = modules_.begin(); it != modules_.end(); ++it)
-            if (it->second.get() == m) {
-                modules_.erase(it);
+        for (auto& owned : modules_)
+            if (owned.get() == m) {
+                owned.reset();
                 break;
             }
     }
@@ -103,14 +103,10 @@ std::string Engine::LayerToName(int layer) const {
     return layer >= 0 && layer < int(layerNames_.size()) ? layerNames_[layer] : std::string();
 }
 
-EngineModule* Engine::FindModule(std::type_index t) const {
-    auto it = modules_.find(t);
-    return it == modules_.end() ? nullptr : it->second.get();
-}
-
-void Engine::AddModule(std::type_index t, std::unique_ptr<EngineModule> m) {
+void Engine::AddModule(size_t slot, std::unique_ptr<EngineModule> m) {
     moduleOrder_.push_back(m.get());
-    modules_[t] = std::move(m);
+    if (slot >= modules_.size()) modules_.resize(slot + 1);
+    modules_[slot] = std::move(m);
 }
 
 // ---- frame ----------------------------------------------------------------------------------

@@ -84,7 +84,9 @@ public:
     T* Singleton() const;
     template <class T>
     void SetSingleton(T* p) {
-        singletons_[typeid(T)] = p;
+        const size_t slot = TypeSlot<T>();
+        if (slot >= singletons_.size()) singletons_.resize(slot + 1, nullptr);
+        singletons_[slot] = p;
     }
     template <class T>
     void ClearSingleton(T* p);
@@ -154,8 +156,8 @@ private:
     void ProcessDestroys();
     void CompactBehaviours();
     void LoadLayers();
-    EngineModule* FindModule(std::type_index t) const;
-    void AddModule(std::type_index t, std::unique_ptr<EngineModule> m);
+    EngineModule* FindModule(size_t slot) const { return slot < modules_.size() ? modules_[slot].get() : nullptr; }
+    void AddModule(size_t slot, std::unique_ptr<EngineModule> m);
 
     EngineOptions options_;
     Time time_;
@@ -180,9 +182,10 @@ private:
     std::vector<ObjectId> destroyQueue_;
     std::vector<Behaviour*> componentDestroyQueue_;
     std::vector<std::pair<double, ObjectId>> delayedDestroys_;
-    std::unordered_map<std::type_index, std::unique_ptr<EngineModule>> modules_;
+    // Services and singletons by the slot of their type (TypeSlot.h).
+    std::vector<std::unique_ptr<EngineModule>> modules_;
     std::vector<EngineModule*> moduleOrder_;
-    std::unordered_map<std::type_index, void*> singletons_;
+    std::vector<void*> singletons_;
     double fixedAccumulator_ = 0;
     ObjectId nextId_ = 1;
     bool tearingDown_ = false;
@@ -191,28 +194,28 @@ private:
 
 template <class T>
 T& Engine::Get() {
-    if (EngineModule* m = FindModule(typeid(T))) return static_cast<T&>(*m);
+    if (EngineModule* m = FindModule(TypeSlot<T>())) return static_cast<T&>(*m);
     auto m = std::make_unique<T>(*this);
     T& ref = *m;
-    AddModule(typeid(T), std::move(m));
+    AddModule(TypeSlot<T>(), std::move(m));
     return ref;
 }
 
 template <class T>
 T* Engine::Find() const {
-    return static_cast<T*>(FindModule(typeid(T)));
+    return static_cast<T*>(FindModule(TypeSlot<T>()));
 }
 
 template <class T>
 T* Engine::Singleton() const {
-    auto it = singletons_.find(typeid(T));
-    return it == singletons_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t slot = TypeSlot<T>();
+    return slot < singletons_.size() ? static_cast<T*>(singletons_[slot]) : nullptr;
 }
 
 template <class T>
 void Engine::ClearSingleton(T* p) {
-    auto it = singletons_.find(typeid(T));
-    if (it != singletons_.end() && it->second == p) singletons_.erase(it);
+    const size_t slot = TypeSlot<T>();
+    if (slot < singletons_.size() && singletons_[slot] == p) singletons_[slot] = nullptr;
 }
 
 template <class T>

@@ -38,6 +38,7 @@ Behaviour* GameObject::Attach(std::unique_ptr<Behaviour> b, const TypeInfo* info
     raw->hooks_ = hooks;
     raw->gameObject_ = this;
     raw->typeInfo_ = info ? info : TypeRegistry::Default().Find(std::type_index(typeid(*raw)));
+    raw->typeSlot_ = DynamicTypeSlot(typeid(*raw));
     raw->id_ = engine_->NextId();
     components_.push_back(std::move(b));
     engine_->OnAttached(raw);

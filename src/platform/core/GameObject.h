@@ -16,6 +16,10 @@ class Behaviour;
 class Engine;
 using ObjectId = uint64_t;
 
+// dynamic_cast of a component to T, memoized per pair of types (TypeSlot.h).
+template <class T>
+T* ComponentCast(Behaviour* b);
+
 class GameObject {
 public:
     GameObject(Engine& engine, ObjectId id, std::string name);
@@ -97,7 +101,7 @@ private:
 template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = ComponentCast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -105,7 +109,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     return out;
 }
 
@@ -129,7 +133,7 @@ template <class T>
 void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
     for (Transform* c : transform_.children()) c->gameObject().AppendComponentsInChildren(out, includeInactive);
 }
 
@@ -145,6 +149,12 @@ T* GameObject::GetComponentInParent() const {
 #include "platform/core/Behaviour.h"
 
 namespace kelvane {
+template <class T>
+T* ComponentCast(Behaviour* b) {
+    if constexpr (std::is_same_v<T, Behaviour>) return b;
+    else return b ? MemoCast<T>(b, b->typeSlot()) : nullptr;
+}
+
 template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
     auto b = std::make_unique<T>(std::forward<Args>(args)...);
