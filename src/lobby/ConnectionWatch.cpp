@@ -25,15 +25,37 @@ std::string ConnectionWatch::Message(bool korean) {
 
 std::string ConnectionWatch::RetryLabel(bool korean) { return korean ? "다시 시도" : "Retry"; }
 
+std::string ConnectionWatch::ReconnectingTitle(bool korean) { return korean ? "다시 연결하는 중…" : "reconnecting…"; }
+
+std::string ConnectionWatch::ReconnectingMessage(bool korean) {
+    return korean ? "연결이 끊겼습니다. 캐릭터는 그 자리에서 기다립니다."
+                  : "The connection dropped. Your character waits where it stands.";
+}
+
+// Build index 0 is the start scene and 1 the lobby: only the tutorial and the stages are matches.
+bool ConnectionWatch::InMatch() const { return engine_.scenes().activeBuildIndex() > 1; }
+
+void ConnectionWatch::CloseReconnecting() {
+    if (reconnecting_ != 0) engine_.Get<NativeAlert>().Close(reconnecting_);
+    reconnecting_ = 0;
+}
+
+void ConnectionWatch::OnReconnecting() {
+    if (!InMatch() || reconnecting_ != 0) return;
+    const bool korean = Korean();
+    reconnecting_ = engine_.Get<NativeAlert>().ShowStatus(ReconnectingTitle(korean), ReconnectingMessage(korean));
+}
+
+void ConnectionWatch::OnReconnected() { CloseReconnecting(); }
+
 bool ConnectionWatch::Korean() const {
     PlayerData* profile = engine_.FindObjectOfType<PlayerData>(true);
     return profile && profile->korean();
 }
 
 void ConnectionWatch::OnDisconnected(net::DisconnectCause) {
-    // Build index 0 is the start scene and 1 the lobby: only the tutorial and the stages are
-    // matches.
-    if (engine_.scenes().activeBuildIndex() <= 1) return;
+    CloseReconnecting();
+    if (!InMatch()) return;
     ++drops_;
     NativeAlert& alerts = engine_.Get<NativeAlert>();
     if (alert_ != 0 && alerts.current() && alerts.current()->id == alert_) return;  // already said

@@ -4,6 +4,10 @@
 // the player back to the lobby, where the connection is made again. Drops in the lobby are the
 // lobby's own to show (its info line).
 //
+// While the client tries to take its seat back after a lost connection, a notice without
+// buttons says "reconnecting…"; it goes when the client is back, or gives way to the alert above
+// when the seat could not be taken back in time.
+//
 // Created by Engine::Get<ConnectionWatch>() (the lobby does so); it listens for as long as the
 // engine lives, across scene loads.
 #include <cstdint>
@@ -28,18 +32,25 @@ public:
     static std::string Title(bool korean);
     static std::string Message(bool korean);
     static std::string RetryLabel(bool korean);
+    static std::string ReconnectingTitle(bool korean);
+    static std::string ReconnectingMessage(bool korean);
 
     // Drops seen during a match (for tests and tools).
     int drops() const { return drops_; }
 
     void OnDisconnected(net::DisconnectCause cause) override;
+    void OnReconnecting() override;
+    void OnReconnected() override;
 
 private:
     bool Korean() const;
+    bool InMatch() const;
+    void CloseReconnecting();
 
     Engine& engine_;
     NetworkRuntime& net_;
-    uint64_t alert_ = 0;  // the alert up now, 0 when none
+    uint64_t alert_ = 0;         // the alert up now, 0 when none
+    uint64_t reconnecting_ = 0;  // the reconnecting notice up now, 0 when none
     int drops_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "lobby/ConnectionWatch.h"
 #include "lobby/LobbySceneFixture.h"
 #include "lobby/SceneSync.h"
 #include "platform/audio/AudioSource.h"
@@ -484,9 +485,15 @@ TEST_F(LobbyMatchmakingTest, ALostConnectionInAStageIsExplainedAndRetryGoesBackT
     ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName().rfind("Level", 0) == 0; }));
     auto* transport = dynamic_cast<net::LocalTransport*>(cluster->client(0).Transport());
     ASSERT_NE(transport, nullptr);
+    // The link dies and stays dead: the client tries for its window, saying so, then gives up.
+    cluster->client(0).SetRejoinWindow(2);
+    transport->DropTrafficForTesting(true);
     transport->ForceDisconnect();
     NativeAlert& alerts = cluster->engine(0).Get<NativeAlert>();
-    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.isShowing(); }, 2));
+    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.isShowing(); }, 1));
+    EXPECT_EQ(alerts.current()->title, ConnectionWatch::ReconnectingTitle(false));
+    EXPECT_TRUE(alerts.current()->buttons.empty());
+    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.current()->title != "reconnecting…"; }, 3));
     EXPECT_EQ(alerts.current()->title, "connection to the server lost");
     EXPECT_EQ(alerts.current()->buttons, std::vector<std::string>{"Retry"});
     cluster->StepFrames(3);
@@ -494,4 +501,26 @@ TEST_F(LobbyMatchmakingTest, ALostConnectionInAStageIsExplainedAndRetryGoesBackT
     Run(0, [&] { alerts.Press(0); });
     ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName() == "SelectCharacter"; }));
     EXPECT_TRUE(cluster->StepUntil([&] { return cluster->client(0).InLobby(); }));
+}
+
+TEST_F(LobbyMatchmakingTest, ALinkThatComesBackInTimeOnlySaysReconnectingMeanwhile) {
+    Start(1);
+    Join(0);
+    Run(0, [&] { Lobby(0).LoadLevel(); });
+    ASSERT_TRUE(cluster->StepUntil([&] { return cluster->engine(0).scenes().activeName().rfind("Level", 0) == 0; }));
+    const std::string stage = cluster->engine(0).scenes().activeName();
+    auto* transport = dynamic_cast<net::LocalTransport*>(cluster->client(0).Transport());
+    ASSERT_NE(transport, nullptr);
+    transport->DropTrafficForTesting(true);
+    transport->ForceDisconnect();
+    NativeAlert& alerts = cluster->engine(0).Get<NativeAlert>();
+    ASSERT_TRUE(cluster->StepUntil([&] { return alerts.isShowing(); }, 1));
+    EXPECT_EQ(alerts.current()->title, "reconnecting…");
+    EXPECT_EQ(ConnectionWatch::ReconnectingTitle(true), "다시 연결하는 중…");
+    cluster->StepSeconds(1);
+    transport->DropTrafficForTesting(false);
+    ASSERT_TRUE(cluster->StepUntil([&] { return !alerts.isShowing(); }, 5));
+    EXPECT_TRUE(cluster->client(0).InRoom());
+    EXPECT_EQ(cluster->engine(0).scenes().activeName(), stage);
+    EXPECT_EQ(cluster->engine(0).Get<ConnectionWatch>().drops(), 0);
 }

@@ -135,6 +135,15 @@ struct PlayerCluster {
 
     explicit PlayerCluster(int clients, const std::string& scene = "Level1", uint64_t seed = 1)
         : cluster(clients, seed, data.dir()) {
+        SetUp(clients, scene);
+    }
+    // The same over ENet against an in-process relay on loopback.
+    PlayerCluster(int clients, TestCluster::OverEnet enet, const std::string& scene = "Level1", uint64_t seed = 1)
+        : cluster(clients, seed, data.dir(), std::move(enet)) {
+        SetUp(clients, scene);
+    }
+
+    void SetUp(int clients, const std::string& scene) {
         RegisterForPlayerTests();
         using nlohmann::json;
         for (int i = 0; i < clients; ++i) {

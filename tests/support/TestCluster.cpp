@@ -2,16 +2,42 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+
+#include <chrono>
+#include <thread>
+
 #include "server/room/RoomService.h"
 
 namespace kelvane::testing {
 
 TestCluster::TestCluster(int clients, uint64_t seed, std::string dataDir) {
+    hub_ = std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>(), seed);
+    net::LocalHub* hub = hub_.get();
+    AddEngines(clients, seed, dataDir);
+    for (auto& e : engines_)
+        e->Get<NetworkRuntime>().SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });
+}
+
+TestCluster::TestCluster(int clients, uint64_t seed, std::string dataDir, OverEnet enet) {
+    enet.server.bindAddress = "127.0.0.1";
+    enet.server.port = 0;
+    relay_ = std::make_unique<server::RelayServer>(enet.server);
+    if (!relay_->Start()) throw std::runtime_error("the relay cannot bind a loopback port");
+    enet.client.host = "127.0.0.1";
+    enet.client.port = relay_->Port();
+    AddEngines(clients, seed, dataDir);
+    for (auto& e : engines_)
+        e->Get<NetworkRuntime>().SetTransportFactory(
+            [link = enet.client] { return std::make_unique<net::EnetTransport>(link); });
+    wallStart_ = net::SteadySeconds();
+}
+
+void TestCluster::AddEngines(int clients, uint64_t seed, const std::string& dataDir) {
     static int counter = 0;
     saveRoot_ = std::filesystem::temp_directory_path() /
                 ("kelvane-cluster-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(saveRoot_);
-    hub_ = std::make_unique<net::LocalHub>(std::make_unique<server::RoomService>(), seed);
     for (int i = 0; i < clients; ++i) {
         EngineOptions o;
         o.dataDir = dataDir;
@@ -19,16 +45,14 @@ TestCluster::TestCluster(int clients, uint64_t seed, std::string dataDir) {
         o.saveDir = (saveRoot_ / ("client-" + std::to_string(i))).string();
         o.clientName = "client-" + std::to_string(i);
         std::filesystem::create_directories(o.saveDir);
-        auto e = std::make_unique<Engine>(o);
-        net::LocalHub* hub = hub_.get();
-        e->Get<NetworkRuntime>().SetTransportFactory([hub] { return std::make_unique<net::LocalTransport>(*hub); });
-        engines_.push_back(std::move(e));
+        engines_.push_back(std::make_unique<Engine>(o));
     }
 }
 
 TestCluster::~TestCluster() {
     engines_.clear();
     hub_.reset();
+    relay_.reset();
     std::error_code ec;
     std::filesystem::remove_all(saveRoot_, ec);
 }
@@ -36,7 +60,10 @@ TestCluster::~TestCluster() {
 void TestCluster::Step(float dt) {
     for (auto& e : engines_) e->Step(dt);
     now_ += dt;
-    hub_->Pump(engines_.empty() ? now_ : engines_.front()->time().unscaledTime);
+    if (hub_) return hub_->Pump(engines_.empty() ? now_ : engines_.front()->time().unscaledTime);
+    relay_->Poll(0);
+    const double ahead = wallStart_ + now_ - net::SteadySeconds();
+    if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
 }
 
 void TestCluster::StepFrames(int frames) {

@@ -15,7 +15,43 @@ bool EnsureEnetInitialized() {
 
 EnetTransport::EnetTransport(EnetTransportConfig config) : config_(std::move(config)) {}
 
-EnetTransport::~EnetTransport() { Disconnect(); }
+EnetTransport::~EnetTransport() {
+    Disconnect();
+    if (sink_ >= 0) enet_socket_destroy(ENetSocket(sink_));
+}
+
+namespace {
+
+int DiscardDatagram(ENetHost*, ENetEvent*) { return 1; }
+
+}  // namespace
+
+void EnetTransport::DropTrafficForTesting(bool drop) {
+    dropTraffic_ = drop;
+    if (drop && sink_ < 0) {
+        ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress a{};
+        enet_address_set_host_ip(&a, "127.0.0.1");
+        a.port = 0;
+        if (s != ENET_SOCKET_NULL && enet_socket_bind(s, &a) == 0 && enet_socket_get_address(s, &a) == 0) {
+            sink_ = intptr_t(s);
+            sinkHost_ = a.host;
+            sinkPort_ = a.port;
+        } else if (s != ENET_SOCKET_NULL) {
+            enet_socket_destroy(s);
+        }
+    }
+    ApplyDrop();
+}
+
+void EnetTransport::ApplyDrop() {
+    if (!host_) return;
+    host_->intercept = dropTraffic_ ? &DiscardDatagram : nullptr;
+    if (!peer_) return;
+    const bool sink = dropTraffic_ && sink_ >= 0;
+    peer_->address.host = sink ? sinkHost_ : serverHost_;
+    peer_->address.port = sink ? sinkPort_ : serverPort_;
+}
 
 void EnetTransport::Close() {
     if (host_) enet_host_destroy(host_);
@@ -39,6 +75,9 @@ bool EnetTransport::Connect() {
         return false;
     }
     enet_peer_timeout(peer_, 32, config_.timeoutMinMs, config_.timeoutMaxMs);
+    serverHost_ = address.host;
+    serverPort_ = address.port;
+    ApplyDrop();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <cstdint>
 
 #include "platform/net/Transport.h"
 
@@ -33,14 +34,22 @@ public:
     void Send(Channel channel, std::vector<uint8_t> datagram) override;
     void Poll(double now, std::vector<TransportEvent>& events) override;
     void Disconnect() override;
+    // Received datagrams are discarded before ENet sees them and what it sends goes to a local
+    // socket that never answers, so ENet's retries and timeouts run as on a dead link.
+    void DropTrafficForTesting(bool drop) override;
 
 private:
     void Close();
+    void ApplyDrop();
 
     EnetTransportConfig config_;
     _ENetHost* host_ = nullptr;
     _ENetPeer* peer_ = nullptr;
     bool connected_ = false;
+    bool dropTraffic_ = false;
+    intptr_t sink_ = -1;  // the socket dropped traffic is sent to, while there is any
+    uint32_t serverHost_ = 0, sinkHost_ = 0;
+    uint16_t serverPort_ = 0, sinkPort_ = 0;
 };
 
 // Initialises the ENet library once per process (idempotent, thread-safe).

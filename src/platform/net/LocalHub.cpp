@@ -110,6 +110,7 @@ LocalTransport::~LocalTransport() { Disconnect(); }
 
 bool LocalTransport::Connect() {
     if (!hub_ || peer_ != 0) return false;
+    if (dropTraffic_) return true;  // the request is lost on the way
     inbox_.clear();
     lastReliableIn_ = 0;
     peer_ = hub_->Attach(this);
@@ -118,7 +119,7 @@ bool LocalTransport::Connect() {
 }
 
 void LocalTransport::Send(Channel channel, std::vector<uint8_t> datagram) {
-    if (!hub_ || peer_ == 0) return;
+    if (!hub_ || peer_ == 0 || dropTraffic_) return;
     hub_->FromClient(peer_, LocalHub::Kind::Data, channel, std::move(datagram), now_);
 }
 
@@ -135,7 +136,7 @@ void LocalTransport::Poll(double now, std::vector<TransportEvent>& events) {
     for (auto& ev : pendingLocal_) events.push_back(std::move(ev));
     pendingLocal_.clear();
     while (!inbox_.empty() && inbox_.begin()->first.first <= now) {
-        events.push_back(std::move(inbox_.begin()->second));
+        if (!dropTraffic_) events.push_back(std::move(inbox_.begin()->second));
         inbox_.erase(inbox_.begin());
     }
 }

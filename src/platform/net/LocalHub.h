@@ -89,6 +89,9 @@ public:
     // Cuts the link as a network fault would: the core hears of it at the hub's next pump, the
     // client gets Disconnected(ConnectionLost) at its next poll, and what was in flight is lost.
     void ForceDisconnect();
+    // Nothing goes out or comes in; a connect made meanwhile never answers (the hub has no
+    // timeouts: pair it with ForceDisconnect to cut a live link).
+    void DropTrafficForTesting(bool drop) override { dropTraffic_ = drop; }
     // The peer id the core knows this client by (0 when not connected).
     PeerId Peer() const { return peer_; }
     // The address the core is told this client connects from (for limits per address).
@@ -102,6 +105,7 @@ private:
     PeerId peer_ = 0;
     uint32_t address_ = 0;
     double latency_ = 0, now_ = 0, lastReliableIn_ = 0;
+    bool dropTraffic_ = false;
     uint64_t seq_ = 0;
     std::map<std::pair<double, uint64_t>, TransportEvent> inbox_;
     std::vector<TransportEvent> pendingLocal_;  // delivered at the next poll regardless of time

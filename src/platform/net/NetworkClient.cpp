@@ -67,24 +67,189 @@ bool NetworkClient::Connect(std::unique_ptr<ClientTransport> transport, AppSetti
 }
 
 bool NetworkClient::Reconnect() {
-    if (!transport_ || state_ != State::Disconnected) return false;
+    if (!transport_ || state_ != State::Disconnected || rejoining_) return false;
+    if (!OpenTransport()) {
+        Later([this] { Notify([](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ConnectFailed); }); });
+        return false;
+    }
+    return true;
+}
+
+bool NetworkClient::OpenTransport() {
     refusedCause_ = DisconnectCause::None;
     reliable_.Take();
     unreliable_.Take();
     namesOut_.clear();
     namesIn_.clear();
-    if (!transport_->Connect()) {
-        Later([this] { Notify([](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ConnectFailed); }); });
-        return false;
-    }
+    if (!transport_->Connect()) return false;
     state_ = State::Connecting;
     return true;
 }
 
 void NetworkClient::Disconnect() {
-    if (state_ == State::Disconnected) return;
+    if (state_ == State::Disconnected && !rejoining_) return;
+    rejoining_ = resyncing_ = false;
     if (transport_) transport_->Disconnect();
     Teardown(DisconnectCause::ClientRequest, true);
+}
+
+// --- taking the seat back -----------------------------------------------------------------------
+
+bool NetworkClient::ShouldRejoin(DisconnectCause cause) const {
+    // A refusal (wrong secret, shutdown…) is an answer, not a lost link.
+    if (cause != DisconnectCause::ConnectionLost && cause != DisconnectCause::ConnectFailed) return false;
+    if (rejoining_) return true;
+    return cause == DisconnectCause::ConnectionLost && state_ == State::Connected && inRoom_ && leavesPending_ == 0 &&
+           rejoinWindow_ > 0;
+}
+
+void NetworkClient::BeginRejoin() {
+    rejoining_ = true;
+    resyncing_ = false;
+    rejoinUntil_ = now_ + rejoinWindow_;
+    nextAttempt_ = now_;
+    state_ = State::Disconnected;
+    inLobby_ = false;
+    reliable_.Take();
+    unreliable_.Take();
+    Notify([](NetworkListener& l) { l.OnReconnecting(); });
+}
+
+void NetworkClient::TickRejoin(double now) {
+    if (now >= rejoinUntil_) return GiveUpRejoin(DisconnectCause::ConnectionLost);
+    if (state_ == State::Disconnected) {
+        if (now < nextAttempt_) return;
+        attemptStartedAt_ = now;
+        nextAttempt_ = now + 0.25;  // a transport that cannot even start is tried again shortly
+        OpenTransport();
+    } else if (now - attemptStartedAt_ > rejoinAttemptTimeout_) {
+        // A connect into a dead link can hang on for the transport's own timeout: start afresh.
+        transport_->Disconnect();
+        state_ = State::Disconnected;
+        resyncing_ = false;
+        nextAttempt_ = now;
+    }
+}
+
+void NetworkClient::GiveUpRejoin(DisconnectCause cause) {
+    rejoining_ = resyncing_ = false;
+    destroyedWhileAway_.clear();
+    if (transport_) transport_->Disconnect();
+    Teardown(cause, true);
+}
+
+void NetworkClient::OnRoomRejoined(const RoomJoinedMsg& m) {
+    if (!rejoining_ || !inRoom_ || m.name != roomName_ || m.localActor != localActor_) return;
+    resyncing_ = true;
+    resyncSeen_.clear();
+    resyncAway_.clear();
+    options_ = m.options;
+    std::map<uint32_t, const PlayerRecord*> now;
+    for (auto& rec : m.players) now[rec.actor] = &rec;
+    // Who left while this client was away: their objects go (or turn into room objects) first.
+    std::vector<uint32_t> gone;
+    for (auto& [actor, p] : players_) {
+        if (p.away) resyncAway_.insert(actor);
+        p.away = false;
+        if (!now.count(actor)) gone.push_back(actor);
+    }
+    for (uint32_t actor : gone) {
+        std::vector<uint32_t> owned;
+        for (auto& [order, id] : objectOrder_)
+            if (objects_[id].owner == actor) owned.push_back(id);
+        for (uint32_t id : owned) {
+            if (!options_.cleanupOnLeave) {
+                objects_[id].owner = 0;
+                continue;
+            }
+            ForgetObject(id);
+            Notify([id](NetworkListener& l) { l.OnObjectDestroyed(id); });
+        }
+        PlayerInfo left = std::move(players_[actor]);
+        players_.erase(actor);
+        resyncAway_.erase(actor);
+        Notify([&left](NetworkListener& l) { l.OnPlayerLeft(left); });
+    }
+    for (auto& [actor, rec] : now) {
+        if (actor == localActor_) continue;
+        auto it = players_.find(actor);
+        if (it == players_.end()) {
+            PlayerInfo p;
+            p.actor = actor;
+            p.userId = rec->userId;
+            p.nickname = rec->nickname;
+            p.properties = rec->props;
+            players_[actor] = p;
+            Notify([&p](NetworkListener& l) { l.OnPlayerEntered(p); });
+            continue;
+        }
+        PropertyMap changed;
+        for (auto& [k, v] : rec->props) {
+            auto known = it->second.properties.find(k);
+            if (known == it->second.properties.end() || !(known->second == v)) changed[k] = v;
+        }
+        it->second.nickname = rec->nickname;
+        if (changed.empty()) continue;
+        for (auto& [k, v] : changed) it->second.properties[k] = v;
+        Notify([actor, &changed](NetworkListener& l) { l.OnPlayerPropertiesChanged(actor, changed); });
+    }
+    // Properties set here while away still need to reach the room.
+    if (auto self = now.find(localActor_); self != now.end()) {
+        PropertyMap missing;
+        for (auto& [k, v] : localProps_) {
+            auto known = self->second->props.find(k);
+            if (known == self->second->props.end() || !(known->second == v)) missing[k] = v;
+        }
+        if (!missing.empty()) Queue(MsgType::SetProperties, PropertiesMsg{0, missing});
+    }
+    if (m.master != master_ && players_.count(m.master)) {
+        master_ = m.master;
+        uint32_t master = master_;
+        Notify([master](NetworkListener& l) { l.OnMasterSwitched(master); });
+    }
+}
+
+void NetworkClient::OnRejoinSynced() {
+    if (!resyncing_) return;
+    // Objects that went while this client was away.
+    std::vector<uint32_t> stale;
+    for (auto it = objectOrder_.rbegin(); it != objectOrder_.rend(); ++it)
+        if (!resyncSeen_.count(it->second)) stale.push_back(it->second);
+    for (uint32_t id : stale) {
+        ForgetObject(id);
+        Notify([id](NetworkListener& l) { l.OnObjectDestroyed(id); });
+    }
+    for (uint32_t actor : resyncAway_) {
+        auto it = players_.find(actor);
+        if (it == players_.end()) continue;
+        PlayerInfo back = it->second;
+        Notify([&back](NetworkListener& l) { l.OnPlayerAwayChanged(back); });
+    }
+    resyncAway_.clear();
+    resyncSeen_.clear();
+    destroyedWhileAway_.clear();
+    rejoining_ = resyncing_ = false;
+    Notify([](NetworkListener& l) { l.OnReconnected(); });
+}
+
+void NetworkClient::OnPlayerAway(const PlayerAwayMsg& m) {
+    if (!RoomLive()) return;
+    auto it = players_.find(m.actor);
+    if (it == players_.end() || it->second.isLocal) return;
+    // During a resync, a member that was away before and still is has no news.
+    const bool news = !(resyncing_ && m.away && resyncAway_.erase(m.actor));
+    it->second.away = m.away;
+    if (!news) return;
+    PlayerInfo copy = it->second;
+    Notify([&copy](NetworkListener& l) { l.OnPlayerAwayChanged(copy); });
+}
+
+void NetworkClient::ForgetObject(uint32_t viewId) {
+    objects_.erase(viewId);
+    objectOrder_.erase(objectOrderOf_[viewId]);
+    objectOrderOf_.erase(viewId);
+    streamSeqIn_.erase(viewId);
+    streamSeqOut_.erase(viewId);
 }
 
 void NetworkClient::ClearRoom() {
@@ -137,6 +302,10 @@ void NetworkClient::DispatchIncoming(double now) {
     servicing_ = true;
     now_ = now;
     RunLater();
+    if (rejoining_) {
+        TickRejoin(now);
+        RunLater();
+    }
     if (transport_ && state_ != State::Disconnected) {
         std::vector<TransportEvent> events;
         transport_->Poll(now, events);
@@ -166,6 +335,16 @@ void NetworkClient::DispatchIncoming(double now) {
                     DisconnectCause cause = refusedCause_ != DisconnectCause::None ? refusedCause_ : ev.cause;
                     if (state_ == State::Connecting && cause == DisconnectCause::ConnectionLost)
                         cause = DisconnectCause::ConnectFailed;
+                    if (ShouldRejoin(cause)) {
+                        if (!rejoining_) BeginRejoin();
+                        state_ = State::Disconnected;
+                        resyncing_ = false;
+                        break;
+                    }
+                    if (rejoining_) {
+                        GiveUpRejoin(cause);
+                        break;
+                    }
                     Teardown(cause, true);
                     break;
                 }
@@ -261,6 +440,9 @@ bool NetworkClient::HandleMessage(MsgType type, WireReader& r) {
         case MsgType::RpcFrom: return Decoded<RpcFromMsg>(r, [&](RpcFromMsg& m) { return OnRpcFrom(m); });
         case MsgType::StreamFrom: return Decoded<StreamFromMsg>(r, [&](StreamFromMsg& m) { OnStreamFrom(m); });
         case MsgType::Pong: return Decoded<PingMsg>(r, [&](PingMsg& m) { OnPong(m); });
+        case MsgType::PlayerAway: return Decoded<PlayerAwayMsg>(r, [&](PlayerAwayMsg& m) { OnPlayerAway(m); });
+        case MsgType::RoomRejoined: return Decoded<RoomJoinedMsg>(r, [&](RoomJoinedMsg& m) { OnRoomRejoined(m); });
+        case MsgType::RejoinSynced: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnRejoinSynced(); });
         default: return false;
     }
 }
@@ -273,6 +455,10 @@ void NetworkClient::OnWelcome() {
     if (state_ != State::Authenticating) return;
     state_ = State::Connected;
     nextPing_ = now_;
+    if (rejoining_) {
+        Queue(MsgType::RejoinRoom, RejoinRoomMsg{roomName_, localActor_});
+        return;
+    }
     Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
 }
 
@@ -283,6 +469,10 @@ void NetworkClient::OnJoinedLobby() {
 }
 
 void NetworkClient::OnJoinFailed(const JoinFailedMsg& m) {
+    if (m.op == JoinOp::Rejoin) {
+        if (rejoining_) GiveUpRejoin(DisconnectCause::ConnectionLost);  // the seat is gone
+        return;
+    }
     if (leavesPending_ > 0) return;
     JoinError e = m.error;
     switch (m.op) {
@@ -377,12 +567,29 @@ void NetworkClient::OnPropertiesChanged(const PropertiesMsg& m) {
 
 void NetworkClient::OnSceneLoad(const SceneMsg& m) {
     if (!RoomLive()) return;
+    if (resyncing_ && m.name == scene_) return;  // still the scene this client is playing
     scene_ = m.name;
     Notify([&m](NetworkListener& l) { l.OnLoadScene(m.name); });
 }
 
 void NetworkClient::OnObjectCreated(ObjectCreatedMsg& m) {
-    if (!RoomLive() || objects_.count(m.viewId)) return;
+    if (!RoomLive()) return;
+    if (resyncing_) {
+        resyncSeen_.insert(m.viewId);
+        auto known = objects_.find(m.viewId);
+        if (known != objects_.end()) {
+            known->second.owner = m.owner;  // a leaver's objects may have become the room's
+            return;
+        }
+        // Destroyed here while away and still this client's to destroy: the destroy goes now.
+        if (destroyedWhileAway_.count(m.viewId) &&
+            (m.owner == localActor_ || (m.owner == 0 && master_ == localActor_))) {
+            resyncSeen_.erase(m.viewId);
+            Queue(MsgType::Destroy, ViewMsg{m.viewId});
+            return;
+        }
+    }
+    if (objects_.count(m.viewId)) return;
     NetworkObjectInfo o;
     o.viewId = m.viewId;
     o.templateName = std::move(m.templateName);
@@ -400,11 +607,7 @@ void NetworkClient::OnObjectCreated(ObjectCreatedMsg& m) {
 
 void NetworkClient::OnObjectDestroyed(uint32_t viewId) {
     if (!RoomLive() || !objects_.count(viewId)) return;
-    objects_.erase(viewId);
-    objectOrder_.erase(objectOrderOf_[viewId]);
-    objectOrderOf_.erase(viewId);
-    streamSeqIn_.erase(viewId);
-    streamSeqOut_.erase(viewId);
+    ForgetObject(viewId);
     Notify([viewId](NetworkListener& l) { l.OnObjectDestroyed(viewId); });
 }
 
@@ -484,6 +687,19 @@ bool NetworkClient::CreateRoom(const std::string& name, const RoomOptions& optio
 
 bool NetworkClient::LeaveRoom() {
     if (!InRoom()) return false;
+    if (rejoining_) {
+        // The seat is left to run out on the service; the connection attempt carries on as a plain one.
+        rejoining_ = resyncing_ = false;
+        destroyedWhileAway_.clear();
+        QueueRoomTeardown();
+        if (state_ == State::Connected)
+            Later([this] {
+                if (IsConnected()) Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
+            });
+        else if (state_ == State::Disconnected)
+            Later([this] { Notify([](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ConnectionLost); }); });
+        return true;
+    }
     Queue(MsgType::LeaveRoom, EmptyMsg{});
     ++leavesPending_;
     QueueRoomTeardown();
@@ -514,20 +730,20 @@ uint32_t NetworkClient::NextPlayerAfter(uint32_t actor) const {
 }
 
 bool NetworkClient::SetMasterClient(uint32_t actor) {
-    if (!IsMasterClient() || !players_.count(actor)) return false;
+    if (rejoining_ || !IsMasterClient() || !players_.count(actor)) return false;
     Queue(MsgType::SetMaster, ActorMsg{actor});
     return true;
 }
 
 bool NetworkClient::SetRoomOpen(bool open) {
-    if (!IsMasterClient()) return false;
+    if (rejoining_ || !IsMasterClient()) return false;
     options_.open = open;
     Queue(MsgType::SetRoomFlags, RoomFlagsMsg{options_.open, options_.visible});
     return true;
 }
 
 bool NetworkClient::SetRoomVisible(bool visible) {
-    if (!IsMasterClient()) return false;
+    if (rejoining_ || !IsMasterClient()) return false;
     options_.visible = visible;
     Queue(MsgType::SetRoomFlags, RoomFlagsMsg{options_.open, options_.visible});
     return true;
@@ -541,6 +757,7 @@ bool NetworkClient::SetLocalPlayerProperties(const PropertyMap& changes) {
     localProps_ = std::move(merged);
     if (!InRoom() || changes.empty()) return true;
     players_[localActor_].properties = localProps_;
+    if (rejoining_) return true;  // sent with the seat taken back
     Queue(MsgType::SetProperties, PropertiesMsg{0, changes});
     uint32_t actor = localActor_;
     uint64_t room = epoch_;
@@ -560,7 +777,7 @@ bool NetworkClient::FindFriends(const std::vector<std::string>& userIds) {
 }
 
 bool NetworkClient::LoadScene(const std::string& name) {
-    if (!IsMasterClient() || name.empty() || name.size() > kMaxSceneLen) return false;
+    if (rejoining_ || !IsMasterClient() || name.empty() || name.size() > kMaxSceneLen) return false;
     scene_ = name;
     Queue(MsgType::LoadScene, SceneMsg{name});
     uint64_t room = epoch_;
@@ -574,7 +791,7 @@ bool NetworkClient::LoadScene(const std::string& name) {
 
 uint32_t NetworkClient::InstantiateObject(const std::string& templateName, const NetVec3& position,
                                           const NetVec3& rotation, bool roomObject, const VariantList& data) {
-    if (!InRoom() || !ValidName(templateName) || data.size() > kMaxVariantCount) return 0;
+    if (!InRoom() || rejoining_ || !ValidName(templateName) || data.size() > kMaxVariantCount) return 0;
     if (roomObject && !IsMasterClient()) return 0;
     uint32_t viewId = 0;
     for (uint32_t tries = 1; tries < kViewIdsPerActor; ++tries) {
@@ -612,12 +829,9 @@ uint32_t NetworkClient::InstantiateObject(const std::string& templateName, const
 
 bool NetworkClient::DestroyObject(uint32_t viewId) {
     if (!IsMine(viewId)) return false;
-    Queue(MsgType::Destroy, ViewMsg{viewId});
-    objects_.erase(viewId);
-    objectOrder_.erase(objectOrderOf_[viewId]);
-    objectOrderOf_.erase(viewId);
-    streamSeqIn_.erase(viewId);
-    streamSeqOut_.erase(viewId);
+    if (rejoining_) destroyedWhileAway_.insert(viewId);
+    else Queue(MsgType::Destroy, ViewMsg{viewId});
+    ForgetObject(viewId);
     Notify([viewId](NetworkListener& l) { l.OnObjectDestroyed(viewId); });
     return true;
 }
@@ -633,7 +847,8 @@ uint32_t NetworkClient::NameId(const std::string& name) {
 }
 
 bool NetworkClient::SendRpc(uint32_t viewId, const std::string& name, RpcTarget target, const VariantList& args) {
-    if (!InRoom() || !objects_.count(viewId) || !ValidName(name) || args.size() > kMaxVariantCount) return false;
+    if (!InRoom() || rejoining_ || !objects_.count(viewId) || !ValidName(name) || args.size() > kMaxVariantCount)
+        return false;
     for (auto& a : args)
         if (auto* s = std::get_if<std::string>(&a); s && s->size() > kMaxVariantString) return false;
     uint32_t id = NameId(name);
@@ -648,7 +863,7 @@ bool NetworkClient::SendRpc(uint32_t viewId, const std::string& name, RpcTarget 
 }
 
 bool NetworkClient::SendStream(uint32_t viewId, std::span<const uint8_t> bytes) {
-    if (!IsMine(viewId) || bytes.size() > kMaxStreamBytes) return false;
+    if (rejoining_ || !IsMine(viewId) || bytes.size() > kMaxStreamBytes) return false;
     StreamMsg m;
     m.viewId = viewId;
     m.seq = ++streamSeqOut_[viewId];

@@ -9,6 +9,13 @@
 // Service(now) does both halves at once.
 //
 // Operations that need a connection or a room return false (or 0) and do nothing without one.
+//
+// A connection lost in a room is not the end of it: the client keeps the room and connects
+// again for rejoinWindow seconds (a fresh attempt every rejoinAttemptTimeout), takes its seat
+// back and reconciles what changed meanwhile (OnReconnecting, then OnReconnected). While it
+// tries, InRoom() stays true, sends are refused (destroys are kept and sent once back), and
+// nothing is sent. A window that passes, or a seat the service no longer holds, ends as any lost
+// connection does.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +23,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/net/NetworkListener.h"
@@ -62,10 +70,12 @@ public:
     // True once per serialization interval: time to write the streams of owned objects.
     bool TakeSerializationTick(double now);
 
-    bool IsConnected() const { return state_ == State::Connected; }
-    bool IsConnecting() const { return state_ == State::Connecting || state_ == State::Authenticating; }
+    bool IsConnected() const { return state_ == State::Connected && !rejoining_; }
+    bool IsConnecting() const { return state_ == State::Connecting || state_ == State::Authenticating || rejoining_; }
+    // Trying to take the seat back after a lost connection (see above).
+    bool IsReconnecting() const { return rejoining_; }
     bool InLobby() const { return IsConnected() && inLobby_; }
-    bool InRoom() const { return IsConnected() && inRoom_; }
+    bool InRoom() const { return inRoom_ && (IsConnected() || rejoining_); }
     const std::string& UserId() const { return userId_; }
     const std::string& Nickname() const { return nickname_; }
     // Used for the next room joined (and the next connection).
@@ -142,6 +152,12 @@ public:
     void SetSerializationRate(double perSecond) { serializationRate_ = perSecond; }
     double SendRate() const { return sendRate_; }
     double SerializationRate() const { return serializationRate_; }
+    // Seconds a lost connection is tried again before the room is given up (0: at once).
+    void SetRejoinWindow(double seconds) { rejoinWindow_ = seconds; }
+    double RejoinWindow() const { return rejoinWindow_; }
+    // Seconds one attempt (connect, hello, seat) may take before a fresh one starts.
+    void SetRejoinAttemptTimeout(double seconds) { rejoinAttemptTimeout_ = seconds; }
+    static constexpr double kDefaultRejoinWindow = 20.0;
     const NetworkStats& Stats() const { return stats_; }
 
     void AddListener(NetworkListener* listener);
@@ -179,6 +195,15 @@ private:
     void OnStreamFrom(const StreamFromMsg& m);
     void OnPong(const PingMsg& m);
     void Teardown(DisconnectCause cause, bool deferHooks);
+    bool OpenTransport();
+    bool ShouldRejoin(DisconnectCause cause) const;
+    void BeginRejoin();
+    void TickRejoin(double now);
+    void GiveUpRejoin(DisconnectCause cause);
+    void OnRoomRejoined(const RoomJoinedMsg& m);
+    void OnRejoinSynced();
+    void OnPlayerAway(const PlayerAwayMsg& m);
+    void ForgetObject(uint32_t viewId);
     void QueueRoomTeardown();
     void ClearRoom();
     uint32_t NameId(const std::string& name);
@@ -214,6 +239,15 @@ private:
 
     std::unordered_map<std::string, uint32_t> namesOut_;
     std::unordered_map<uint32_t, std::string> namesIn_;
+
+    // Taking the seat back after a lost connection.
+    bool rejoining_ = false;
+    bool resyncing_ = false;  // the room's state is arriving (between RoomRejoined and RejoinSynced)
+    double rejoinWindow_ = kDefaultRejoinWindow, rejoinAttemptTimeout_ = 2.0;
+    double rejoinUntil_ = 0, attemptStartedAt_ = 0, nextAttempt_ = 0;
+    std::unordered_set<uint32_t> resyncSeen_;          // live objects the service listed
+    std::unordered_set<uint32_t> resyncAway_;          // members away before the resync
+    std::unordered_set<uint32_t> destroyedWhileAway_;  // own destroys to send once back
 
     DatagramPacker reliable_, unreliable_;
     double sendRate_ = 30, serializationRate_ = 10;

@@ -23,6 +23,7 @@ struct PlayerInfo {
     std::string nickname;
     PropertyMap properties;
     bool isLocal = false;
+    bool away = false;  // the member's connection is lost; the room holds its seat for a while
 };
 
 struct NetworkObjectInfo {
@@ -44,6 +45,15 @@ public:
     // The connection ended (also after a refusal: wrong secret, version mismatch, rate limit…).
     // Preceded by OnObjectDestroyed for every object and OnLeftRoom when the client was in a room.
     virtual void OnDisconnected(DisconnectCause cause) {}
+    // The connection was lost in a room: the room, its members and objects are kept while the
+    // client connects again and takes its seat back. Ends in OnReconnected, or in the usual
+    // OnObjectDestroyed…, OnLeftRoom and OnDisconnected(ConnectionLost) when the seat is gone.
+    virtual void OnReconnecting() {}
+    // Back in the room as the same member; objects and members that changed meanwhile have had
+    // their hooks (the buffered calls follow).
+    virtual void OnReconnected() {}
+    // Another member's connection was lost (its objects stand still until it is back) or is back.
+    virtual void OnPlayerAwayChanged(const PlayerInfo& player) {}
     virtual void OnJoinRandomFailed(JoinError error) {}
     virtual void OnCreateRoomFailed(JoinError error) {}
     virtual void OnJoinRoomFailed(JoinError error) {}  // named join and join-or-create

@@ -328,7 +328,7 @@ void Encode(WireWriter& w, const JoinFailedMsg& m) {
 bool Decode(WireReader& r, JoinFailedMsg& m) {
     uint8_t op = r.U8();
     uint8_t err = r.U8();
-    if (op > uint8_t(JoinOp::Random) || err > uint8_t(JoinError::NotInLobbyState)) r.Fail();
+    if (op > uint8_t(JoinOp::Rejoin) || err > uint8_t(JoinError::NotInLobbyState)) r.Fail();
     m.op = JoinOp(op);
     m.error = JoinError(err);
     return Done(r);
@@ -378,6 +378,26 @@ void Encode(WireWriter& w, const PlayerLeftMsg& m) {
 bool Decode(WireReader& r, PlayerLeftMsg& m) {
     m.actor = r.VarU32Max(kMaxActor);
     m.master = r.VarU32Max(kMaxActor);
+    return Done(r) && m.actor != 0;
+}
+
+void Encode(WireWriter& w, const RejoinRoomMsg& m) {
+    w.String(m.name);
+    w.VarU32(m.actor);
+}
+bool Decode(WireReader& r, RejoinRoomMsg& m) {
+    m.name = r.String(kMaxIdLen);
+    m.actor = r.VarU32Max(kMaxActor);
+    return Done(r) && !m.name.empty() && m.actor != 0;
+}
+
+void Encode(WireWriter& w, const PlayerAwayMsg& m) {
+    w.VarU32(m.actor);
+    w.Bool(m.away);
+}
+bool Decode(WireReader& r, PlayerAwayMsg& m) {
+    m.actor = r.VarU32Max(kMaxActor);
+    m.away = r.Bool();
     return Done(r) && m.actor != 0;
 }
 

@@ -39,6 +39,7 @@ enum class MsgType : uint8_t {
     Rpc = 15,
     Stream = 16,
     Ping = 17,
+    RejoinRoom = 18,  // take back one's own seat after a lost connection
     // Service to client.
     Welcome = 64,
     Refused = 65,
@@ -58,6 +59,9 @@ enum class MsgType : uint8_t {
     RpcFrom = 79,
     StreamFrom = 80,
     Pong = 81,
+    PlayerAway = 82,    // a member's connection is lost (its seat is held) or back
+    RoomRejoined = 83,  // a seat taken back: the room as it is now, then its scene and objects
+    RejoinSynced = 84,  // the room's live objects have all been sent; buffered calls follow
     // Chat, client to service.
     ChatHello = 128,
     ChatAddFriends = 129,
@@ -103,7 +107,7 @@ inline constexpr uint8_t kMaxDisconnectCause = uint8_t(DisconnectCause::TooManyR
 const char* ToString(DisconnectCause cause);
 
 // Which room operation a JoinFailed answers.
-enum class JoinOp : uint8_t { Create = 0, Join = 1, JoinOrCreate = 2, Random = 3 };
+enum class JoinOp : uint8_t { Create = 0, Join = 1, JoinOrCreate = 2, Random = 3, Rejoin = 4 };
 enum class JoinError : uint8_t {
     NoMatch = 0,   // random join: no open, visible room with space
     NotFound = 1,  // named join: no such room
@@ -262,6 +266,15 @@ struct PlayerLeftMsg {
     uint32_t actor = 0;
     uint32_t master = 0;
 };
+// A member asks for its seat (room and actor) back on a new connection.
+struct RejoinRoomMsg {
+    std::string name;
+    uint32_t actor = 0;
+};
+struct PlayerAwayMsg {
+    uint32_t actor = 0;
+    bool away = false;
+};
 
 void Encode(WireWriter& w, const EmptyMsg& m);
 void Encode(WireWriter& w, const HelloMsg& m);
@@ -289,6 +302,8 @@ void Encode(WireWriter& w, const JoinFailedMsg& m);
 void Encode(WireWriter& w, const PlayerRecord& m);
 void Encode(WireWriter& w, const RoomJoinedMsg& m);
 void Encode(WireWriter& w, const PlayerLeftMsg& m);
+void Encode(WireWriter& w, const RejoinRoomMsg& m);
+void Encode(WireWriter& w, const PlayerAwayMsg& m);
 
 // Each Decode reads one whole payload and fails unless it is well-formed and fully consumed.
 bool Decode(WireReader& r, EmptyMsg& m);
@@ -317,6 +332,8 @@ bool Decode(WireReader& r, JoinFailedMsg& m);
 bool Decode(WireReader& r, PlayerRecord& m);
 bool Decode(WireReader& r, RoomJoinedMsg& m);
 bool Decode(WireReader& r, PlayerLeftMsg& m);
+bool Decode(WireReader& r, RejoinRoomMsg& m);
+bool Decode(WireReader& r, PlayerAwayMsg& m);
 
 // Packs messages into datagrams of at most maxDatagram bytes (a single larger message gets a
 // datagram of its own). Take() hands over the finished datagrams.

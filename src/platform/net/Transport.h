@@ -35,6 +35,9 @@ public:
     virtual void Poll(double now, std::vector<TransportEvent>& events) = 0;
     // Closes the connection at once; no event follows.
     virtual void Disconnect() = 0;
+    // Test hook for fault tests: while set, every datagram either way is thrown away, as a cut
+    // cable would, and the link's own timeouts run their course. Off by default.
+    virtual void DropTrafficForTesting(bool drop) { (void)drop; }
 };
 
 using PeerId = uint32_t;

@@ -6,6 +6,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
+#include "platform/network/NetworkIdentity.h"
+#include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Rigidbody2D.h"
 
 namespace kelvane {
@@ -44,8 +46,17 @@ void NetworkTransform::OnDeserialize(NetworkStreamReader& in) {
     received_ = true;
 }
 
+bool NetworkTransform::OwnerAway() const {
+    NetworkIdentity* id = identity();
+    auto* rt = engine().Find<NetworkRuntime>();
+    if (!id || !rt || id->ownerActor() == 0) return false;
+    const net::PlayerInfo* owner = rt->client().FindPlayer(id->ownerActor());
+    return owner && owner->away;
+}
+
 void NetworkTransform::FixedUpdate() {
     if (IsMine() || !received_) return;
+    if (velocity_ != Vector2{} && OwnerAway()) velocity_ = {};
     const float dt = engine().time().fixedDeltaTime;
     target_ += velocity_ * dt;
     Transform& t = transform();

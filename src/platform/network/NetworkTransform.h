@@ -6,7 +6,8 @@
 // The copies carry on at the last streamed velocity between the updates (10 a second) and are
 // pulled back towards where the owner's object must be by now; a copy further off than
 // snapDistance jumps. Put it on objects whose owner moves them (projectiles); objects that
-// stream their own state do not need it.
+// stream their own state do not need it. While the owner's connection is lost the copies stop
+// where they are rather than fly on.
 //
 // With syncFacing the stream also carries the sign of the horizontal scale (bodies that face
 // left or right by that sign, such as the enemies): the copies take the owner's sign and keep
@@ -35,6 +36,8 @@ public:
     static void Reflect(TypeBuilder<NetworkTransform>& t);
 
 private:
+    bool OwnerAway() const;
+
     Rigidbody2D* rb_ = nullptr;
     bool received_ = false;
     Vector2 target_{};  // where the owner's object is by now (streamed position carried on)

@@ -18,6 +18,21 @@ uint64_t NativeAlert::Show(std::string title, std::string message, std::vector<s
     return queue_.back().id;
 }
 
+uint64_t NativeAlert::ShowStatus(std::string title, std::string message) {
+    const uint64_t id = Show(std::move(title), std::move(message));
+    queue_.back().buttons.clear();
+    return id;
+}
+
+bool NativeAlert::Close(uint64_t id) {
+    for (auto it = queue_.begin(); it != queue_.end(); ++it) {
+        if (it->id != id) continue;
+        queue_.erase(it);
+        return true;
+    }
+    return false;
+}
+
 bool NativeAlert::Press(int button) {
     if (queue_.empty()) return false;
     if (button < 0 || button >= int(queue_.front().buttons.size())) return false;

@@ -28,6 +28,11 @@ public:
 
     uint64_t Show(std::string title, std::string message, std::vector<std::string> buttons = {"OK"},
                   std::function<void(int)> onClose = {});
+    // A notice with no buttons (a state the game is in, such as waiting for the connection),
+    // closed by Close when the state ends.
+    uint64_t ShowStatus(std::string title, std::string message);
+    // Takes the alert with that id away, wherever it is in the queue, without its callback.
+    bool Close(uint64_t id);
     bool isShowing() const { return !queue_.empty(); }
     const AlertDialog* current() const { return queue_.empty() ? nullptr : &queue_.front(); }
     size_t pending() const { return queue_.size(); }

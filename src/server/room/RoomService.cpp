@@ -8,10 +8,13 @@ namespace kelvane::server {
 using namespace kelvane::net;
 
 struct RoomService::Member {
-    PeerId peer = 0;
+    PeerId peer = 0;  // the connection holding the seat; meaningless while away
     uint32_t actor = 0;
+    std::string userId, nickname;  // the identity the seat belongs to
     PropertyMap props;
     size_t propBytes = 0;  // charged to the room's budget
+    bool away = false;     // the connection was lost; the seat waits until heldUntil
+    double heldUntil = 0;
 };
 
 struct RoomService::Object {
@@ -148,7 +151,7 @@ void RoomService::Send(Peer& p, MsgType type, const Msg& m, Channel ch) {
 template <typename Msg>
 void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclude, Channel ch) {
     for (auto& [actor, member] : room.members) {
-        if (member.peer == exclude) continue;
+        if (member.away || member.peer == exclude) continue;
         if (Peer* to = FindPeer(member.peer)) Send(*to, type, m, ch);
     }
 }
@@ -199,13 +202,17 @@ void RoomService::OnConnect(PeerId id, double now, uint32_t address) {
     peers_[id] = std::move(p);
 }
 
-void RoomService::OnDisconnect(PeerId id, DisconnectCause) {
+void RoomService::OnDisconnect(PeerId id, DisconnectCause cause) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     Peer& p = *it->second;
     if (!p.dropped) {
-        if (log) log("disconnected peer " + std::to_string(p.id) + ": connection closed");
-        RemoveMember(p);
+        const bool lost = cause == DisconnectCause::ConnectionLost;
+        if (log)
+            log("disconnected peer " + std::to_string(p.id) + (lost ? ": connection lost" : ": connection closed"));
+        // A player who quit leaves; one whose link died may come back.
+        if (lost && config_.rejoinGrace > 0 && MemberOf(p)) HoldSeat(p);
+        else RemoveMember(p);
         if (p.authenticated) --authenticated_;
     }
     peers_.erase(it);
@@ -290,6 +297,7 @@ void RoomService::Update(double now) {
             Drop(*p, DisconnectCause::HelloTimeout);
     }
     ReapDropped();
+    if (heldSeats_ > 0) ExpireSeats();
     Flush();
 }
 
@@ -346,6 +354,7 @@ bool RoomService::HandleMessage(Peer& p, MsgType type, WireReader& r, Channel ch
         case MsgType::JoinRoom: return Decoded<JoinRoomMsg>(r, [&](JoinRoomMsg& m) { OnJoinRoom(p, m); });
         case MsgType::JoinRandom: return Decoded<JoinRandomMsg>(r, [&](JoinRandomMsg& m) { OnJoinRandom(p, m); });
         case MsgType::LeaveRoom: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnLeaveRoom(p); });
+        case MsgType::RejoinRoom: return Decoded<RejoinRoomMsg>(r, [&](RejoinRoomMsg& m) { OnRejoinRoom(p, m); });
         case MsgType::SetMaster: return Decoded<ActorMsg>(r, [&](ActorMsg& m) { OnSetMaster(p, m); });
         case MsgType::SetRoomFlags: return Decoded<RoomFlagsMsg>(r, [&](RoomFlagsMsg& m) { OnSetRoomFlags(p, m); });
         case MsgType::SetProperties: return Decoded<PropertiesMsg>(r, [&](PropertiesMsg& m) { OnSetProperties(p, m); });
@@ -387,7 +396,8 @@ void RoomService::OnLeaveRoom(Peer& p) {
 
 void RoomService::OnSetMaster(Peer& p, const ActorMsg& m) {
     Room* room = RoomOf(p);
-    if (!room || room->master != p.actor || !room->members.count(m.actor))
+    auto to = room ? room->members.find(m.actor) : decltype(room->members)::iterator{};
+    if (!room || room->master != p.actor || to == room->members.end() || to->second.away)
         return Refuse(stats_.refusedRoomOp, p, "master hand-over");
     room->master = m.actor;
     Broadcast(*room, MsgType::MasterSwitched, m, 0);
@@ -532,10 +542,25 @@ void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const 
     AddMember(p, *target, std::move(props));
 }
 
+namespace {
+
+PlayerRecord RecordOf(const RoomOptions& options, const auto& member, bool forSelf) {
+    PlayerRecord rec;
+    rec.actor = member.actor;
+    rec.nickname = member.nickname;
+    if (options.publishUserIds || forSelf) rec.userId = member.userId;
+    rec.props = member.props;
+    return rec;
+}
+
+}  // namespace
+
 void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
     Member m;
     m.peer = p.id;
     m.actor = room.nextActor++;
+    m.userId = p.userId;
+    m.nickname = p.nickname;
     m.props = std::move(props);
     // A member's properties are bounded by the protocol's limits; they are charged, not refused.
     m.propBytes = PropertyBytes(m.props);
@@ -545,18 +570,6 @@ void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
     p.actor = m.actor;
     p.inLobby = false;
     if (room.master == 0) room.master = m.actor;
-
-    auto record = [&](const Member& member, bool forSelf) {
-        PlayerRecord rec;
-        rec.actor = member.actor;
-        Peer* owner = FindPeer(member.peer);
-        if (owner) {
-            rec.nickname = owner->nickname;
-            if (room.options.publishUserIds || forSelf) rec.userId = owner->userId;
-        }
-        rec.props = member.props;
-        return rec;
-    };
     room.members.emplace(m.actor, m);
 
     RoomJoinedMsg joined;
@@ -564,14 +577,115 @@ void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
     joined.localActor = m.actor;
     joined.master = room.master;
     joined.options = room.options;
-    for (auto& [actor, member] : room.members) joined.players.push_back(record(member, actor == m.actor));
+    for (auto& [actor, member] : room.members)
+        joined.players.push_back(RecordOf(room.options, member, actor == m.actor));
     Send(p, MsgType::RoomJoined, joined);
-    Broadcast(room, MsgType::PlayerEntered, record(room.members[m.actor], false), p.id);
+    Broadcast(room, MsgType::PlayerEntered, RecordOf(room.options, room.members[m.actor], false), p.id);
+    SendRoomState(p, room, false);
+}
 
+void RoomService::SendRoomState(Peer& p, Room& room, bool rejoin) {
+    for (auto& [actor, member] : room.members)
+        if (member.away) Send(p, MsgType::PlayerAway, PlayerAwayMsg{actor, true});
     // What a late joiner needs, in order: the scene, the live objects, then the buffered calls.
     if (!room.scene.empty()) Send(p, MsgType::SceneLoad, SceneMsg{room.scene});
     for (auto& [order, viewId] : room.objectOrder) Send(p, MsgType::ObjectCreated, room.objects[viewId].created);
+    if (rejoin) Send(p, MsgType::RejoinSynced, EmptyMsg{});
     for (auto& [order, b] : room.buffered) SendRpcTo(p, b.viewId, b.sender, b.name, b.args);
+}
+
+uint32_t RoomService::NextMaster(const Room& room) {
+    for (auto& [actor, member] : room.members)
+        if (!member.away) return actor;
+    return room.members.empty() ? 0 : room.members.begin()->first;
+}
+
+void RoomService::HoldSeat(Peer& p) {
+    Room& room = *RoomOf(p);
+    const uint32_t actor = p.actor;
+    Member& seat = room.members[actor];
+    seat.away = true;
+    seat.heldUntil = now_ + config_.rejoinGrace;
+    ++heldSeats_;
+    ++stats_.seatsHeld;
+    p.room.clear();
+    p.actor = 0;
+    if (log)
+        log("holding the seat of actor " + std::to_string(actor) + " in room '" + room.name + "' for " +
+            std::to_string(int(config_.rejoinGrace)) + " s");
+    Broadcast(room, MsgType::PlayerAway, PlayerAwayMsg{actor, true}, 0);
+    // The room objects (the enemies) go on under a connected member; the seat's own objects wait.
+    if (room.master == actor) {
+        const uint32_t next = NextMaster(room);
+        if (next != actor && !room.members[next].away) {
+            room.master = next;
+            Broadcast(room, MsgType::MasterSwitched, ActorMsg{next}, 0);
+        }
+    }
+}
+
+void RoomService::ExpireSeats() {
+    std::vector<std::pair<std::string, uint32_t>> due;
+    for (auto& [name, room] : rooms_)
+        for (auto& [actor, member] : room->members)
+            if (member.away && member.heldUntil <= now_) due.emplace_back(name, actor);
+    for (auto& [name, actor] : due) {
+        auto room = rooms_.find(name);
+        if (room == rooms_.end()) continue;
+        ++stats_.seatsExpired;
+        if (log) log("released the seat of actor " + std::to_string(actor) + " in room '" + name + "'");
+        RemoveSeat(*room->second, actor);
+    }
+}
+
+void RoomService::OnRejoinRoom(Peer& p, const RejoinRoomMsg& m) {
+    auto fail = [&](JoinError e) { Send(p, MsgType::JoinFailed, JoinFailedMsg{JoinOp::Rejoin, e}); };
+    if (!p.room.empty()) return fail(JoinError::AlreadyInRoom);
+    auto it = rooms_.find(m.name);
+    Room* room = it == rooms_.end() ? nullptr : it->second.get();
+    auto seat = room ? room->members.find(m.actor) : decltype(room->members)::iterator{};
+    if (!room || seat == room->members.end()) {
+        ++stats_.refusedRejoin;
+        return fail(JoinError::NotFound);
+    }
+    Member& member = seat->second;
+    // The seat is the identity's, proven by the secret its id is bound to.
+    if (member.userId != p.userId) {
+        Refuse(stats_.refusedRejoin, p, "rejoin of another player's seat");
+        return fail(JoinError::NotFound);
+    }
+    if (member.away) {
+        --heldSeats_;
+    } else if (Peer* old = FindPeer(member.peer); old && old != &p) {
+        // The same identity on a link the transport still thinks alive: the new one replaces it.
+        old->room.clear();
+        old->actor = 0;
+        Drop(*old, DisconnectCause::LoggedInElsewhere);
+    }
+    member.away = false;
+    member.peer = p.id;
+    p.room = room->name;
+    p.actor = m.actor;
+    p.inLobby = false;
+    ++stats_.seatsReclaimed;
+    if (log)
+        log("peer " + std::to_string(p.id) + " took back actor " + std::to_string(m.actor) + " in room '" + room->name +
+            "'");
+    Broadcast(*room, MsgType::PlayerAway, PlayerAwayMsg{m.actor, false}, p.id);
+    // Everybody was away: the first one back drives the room objects.
+    if (auto master = room->members.find(room->master); master == room->members.end() || master->second.away) {
+        room->master = m.actor;
+        Broadcast(*room, MsgType::MasterSwitched, ActorMsg{m.actor}, p.id);
+    }
+    RoomJoinedMsg joined;
+    joined.name = room->name;
+    joined.localActor = m.actor;
+    joined.master = room->master;
+    joined.options = room->options;
+    for (auto& [actor, other] : room->members)
+        joined.players.push_back(RecordOf(room->options, other, actor == m.actor));
+    Send(p, MsgType::RoomRejoined, joined);
+    SendRoomState(p, *room, true);
 }
 
 void RoomService::DestroyObject(Room& room, uint32_t viewId, PeerId exclude) {
@@ -596,25 +710,31 @@ void RoomService::RemoveMember(Peer& p) {
     uint32_t actor = p.actor;
     p.room.clear();
     p.actor = 0;
-    if (!room) return;
-    if (auto gone = room->members.find(actor); gone != room->members.end()) {
-        Release(*room, gone->second.propBytes);
-        room->members.erase(gone);
+    if (room) RemoveSeat(*room, actor);
+}
+
+void RoomService::RemoveSeat(Room& room, uint32_t actor) {
+    if (auto gone = room.members.find(actor); gone != room.members.end()) {
+        Release(room, gone->second.propBytes);
+        if (gone->second.away) --heldSeats_;
+        room.members.erase(gone);
     }
-    if (room->members.empty()) return CloseRoom(*room);
+    if (room.members.empty()) return CloseRoom(room);
     std::vector<uint32_t> owned;
-    for (auto& [order, viewId] : room->objectOrder)
-        if (room->objects[viewId].created.owner == actor) owned.push_back(viewId);
+    for (auto& [order, viewId] : room.objectOrder)
+        if (room.objects[viewId].created.owner == actor) owned.push_back(viewId);
     for (uint32_t viewId : owned) {
-        if (room->options.cleanupOnLeave) DestroyObject(*room, viewId, 0);
-        else room->objects[viewId].created.owner = 0;  // kept as a room object
+        if (room.options.cleanupOnLeave) DestroyObject(room, viewId, 0);
+        else room.objects[viewId].created.owner = 0;  // kept as a room object
     }
-    if (room->master == actor) room->master = room->members.begin()->first;
-    Broadcast(*room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room->master}, 0);
+    if (room.master == actor) room.master = NextMaster(room);
+    Broadcast(room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room.master}, 0);
 }
 
 void RoomService::CloseRoom(Room& room) {
     if (log) log("room closed " + room.name);
+    for (auto& [actor, member] : room.members)
+        if (member.away) --heldSeats_;
     Release(room, room.bytes);
     roomOrder_.erase(room.seq);
     rooms_.erase(room.name);
@@ -702,7 +822,7 @@ bool RoomService::OnRpc(Peer& p, RpcMsg& m) {
     WireWriter w(args);
     WriteVariantList(w, m.args);
     for (auto& [actor, member] : room->members) {
-        if (member.peer == p.id) continue;
+        if (member.away || member.peer == p.id) continue;
         if (Peer* to = FindPeer(member.peer)) SendRpcTo(*to, m.viewId, p.actor, name, args);
     }
     if (m.target != RpcTarget::AllBuffered) return true;
@@ -773,7 +893,10 @@ std::optional<RoomSnapshot> RoomService::FindRoom(const std::string& name) const
     s.name = room.name;
     s.options = room.options;
     s.master = room.master;
-    for (auto& [actor, m] : room.members) s.actors.push_back(actor);
+    for (auto& [actor, m] : room.members) {
+        s.actors.push_back(actor);
+        if (m.away) s.away.push_back(actor);
+    }
     s.scene = room.scene;
     s.objects = room.objects.size();
     s.buffered = room.buffered.size();

@@ -14,6 +14,13 @@
 //
 // Memory: room state (objects, buffered calls, player properties) is charged to a per-room and a
 // global budget in bytes; a request that would exceed either is refused with the budget as cause.
+// A member whose connection is lost (not closed by the client, not dropped by the service) keeps
+// its seat for rejoinGrace seconds: its actor, its objects and their owner stay as they are, the
+// others are told it is away, and only the master role moves on (to the lowest member still
+// connected). The same identity may take the seat back on a new connection (RejoinRoom); that
+// also replaces a connection of that identity the transport has not yet seen die. A seat not
+// taken back in time is left as a leave is.
+//
 // New user ids are bound at most newIdentityBurst at once per address, then one per
 // 1/newIdentitiesPerSecond seconds; a hello over that is dropped with RateLimit.
 #include <cstdint>
@@ -57,6 +64,7 @@ struct RoomServiceConfig {
     double newIdentitiesPerSecond = 1.0 / 30;
     double identityFlushInterval = 0.2;  // seconds between batched writes of new bindings
     size_t packDatagramBytes = 1200;     // outgoing datagrams are filled up to this size
+    double rejoinGrace = 20.0;           // seconds a lost member's seat is held; 0: leave at once
 };
 
 struct RoomServiceStats {
@@ -70,6 +78,8 @@ struct RoomServiceStats {
     uint64_t logLinesSuppressed = 0;
     uint64_t staleStreams = 0;
     uint64_t droppedPeers = 0;
+    uint64_t seatsHeld = 0, seatsReclaimed = 0, seatsExpired = 0;
+    uint64_t refusedRejoin = 0;  // rejoins of a seat that is gone or is another identity's
 };
 
 // Read-only view of one room, for hosts and tests.
@@ -78,6 +88,7 @@ struct RoomSnapshot {
     net::RoomOptions options;
     uint32_t master = 0;
     std::vector<uint32_t> actors;  // ascending
+    std::vector<uint32_t> away;    // held seats of lost members, ascending
     std::string scene;
     size_t objects = 0;
     size_t buffered = 0;
@@ -130,6 +141,7 @@ private:
     void OnJoinRoom(Peer& p, net::JoinRoomMsg& m);
     void OnJoinRandom(Peer& p, net::JoinRandomMsg& m);
     void OnLeaveRoom(Peer& p);
+    void OnRejoinRoom(Peer& p, const net::RejoinRoomMsg& m);
     void OnSetMaster(Peer& p, const net::ActorMsg& m);
     void OnSetRoomFlags(Peer& p, const net::RoomFlagsMsg& m);
     void OnSetProperties(Peer& p, net::PropertiesMsg& m);
@@ -146,6 +158,15 @@ private:
     Member* MemberOf(const Peer& p);
     void AddMember(Peer& p, Room& room, net::PropertyMap props);
     void RemoveMember(Peer& p);
+    // The seat's member leaves: its objects go (or become room objects), the others are told.
+    void RemoveSeat(Room& room, uint32_t actor);
+    void HoldSeat(Peer& p);
+    void ExpireSeats();
+    // The lowest member still connected, else the lowest member; 0 for an empty room.
+    static uint32_t NextMaster(const Room& room);
+    // What a member (new or back) learns after the room record: the scene, live objects, then
+    // the buffered calls, with the away state of held seats.
+    void SendRoomState(Peer& p, Room& room, bool rejoin);
     void DestroyObject(Room& room, uint32_t viewId, net::PeerId exclude);
     void SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const std::string& name,
                    const std::vector<uint8_t>& encodedArgs);
@@ -176,6 +197,7 @@ private:
     uint64_t nextRoomSeq_ = 1;
     size_t authenticated_ = 0;
     size_t roomBytes_ = 0;
+    size_t heldSeats_ = 0;  // seats of lost members waiting in any room
     double now_ = 0;
     double identitiesFlushedAt_ = 0;
     net::PerAddressLimiter newIdentities_;

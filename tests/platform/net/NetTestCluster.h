@@ -48,6 +48,11 @@ struct Recorder : NetworkListener {
         lastCause = c;
         Add(std::string("disconnected ") + ToString(c));
     }
+    void OnReconnecting() override { Add("reconnecting"); }
+    void OnReconnected() override { Add("reconnected"); }
+    void OnPlayerAwayChanged(const PlayerInfo& p) override {
+        Add((p.away ? "away " : "back ") + std::to_string(p.actor));
+    }
     void OnJoinRandomFailed(JoinError e) override {
         lastJoinError = e;
         Add(std::string("random failed ") + ToString(e));

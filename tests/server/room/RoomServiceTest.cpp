@@ -212,8 +212,12 @@ TEST(RoomService, WithoutCleanUpALeaversObjectsBecomeRoomObjects) {
 }
 
 TEST(RoomService, ADisconnectedMastersPlaceGoesToTheLowestRemainingMember) {
-    NetTestCluster cluster;
+    // Without a held seat: the lost member leaves at once (the held seat has its own tests).
+    RoomServiceConfig noGrace;
+    noGrace.rejoinGrace = 0;
+    NetTestCluster cluster(noGrace);
     TestClient& a = cluster.AddInRoom("a", "r");
+    a.net.SetRejoinWindow(0);
     TestClient& b = cluster.AddInRoom("b", "r");
     TestClient& c = cluster.AddInRoom("c", "r");
     uint32_t mine = a.net.InstantiateObject("Knight", {}, {}, false);
