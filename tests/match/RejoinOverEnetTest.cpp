@@ -156,7 +156,7 @@ TEST(RejoinOverEnet, ADropPastTheWindowIsALeaveTheOthersSee) {
     ASSERT_TRUE(m.Start());
     const uint32_t lost = m.c.client(1).LocalActor();
     m.Link(1).DropTrafficForTesting(true);
-    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.AlertTitle(1) == "reconnecting…"; }, 2));
+    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.AlertTitle(1) == "reconnecting…"; }, 3));
     // Past the link's timeout and the held seat, the others see the leave.
     ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.c.client(0).FindPlayer(lost) == nullptr; }, 4));
     EXPECT_EQ(m.c.Copy(0, m.hero[1]), nullptr);

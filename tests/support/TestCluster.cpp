@@ -62,8 +62,11 @@ void TestCluster::Step(float dt) {
     now_ += dt;
     if (hub_) return hub_->Pump(engines_.empty() ? now_ : engines_.front()->time().unscaledTime);
     relay_->Poll(0);
+    // A frame takes at least its own length of wall time: a cluster that fell behind does not
+    // race to catch up, so a wait of n seconds is at least n seconds for ENet too.
     const double ahead = wallStart_ + now_ - net::SteadySeconds();
     if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    else wallStart_ -= ahead;
 }
 
 void TestCluster::StepFrames(int frames) {
