@@ -169,6 +169,10 @@ struct Go {
 class LoadClient {
 public:
     virtual ~LoadClient() = default;
+    // Starts connecting; Connecting() until the link is up, Lost() when it went down on the way.
+    virtual void Start() = 0;
+    virtual bool Connecting() const = 0;
+    virtual bool Lost() const = 0;
     virtual bool Ready() const = 0;
     virtual void Send(Ch ch, int64_t stamp) = 0;
     virtual void Service(Tally& tally) = 0;
@@ -195,15 +199,20 @@ struct ServiceListener : net::NetworkListener {
 
 class ServiceClient final : public LoadClient {
 public:
-    ServiceClient(uint16_t port, int room, int index, Tally* tally) : room_(room) {
+    ServiceClient(uint16_t port, int room, int index, Tally* tally) : port_(port), room_(room), index_(index) {
         listener_.tally = tally;
         net_.SetSendRate(0);
         net_.AddListener(&listener_);
-        net::EnetTransportConfig t;
-        t.port = port;
-        const std::string id = "u" + std::to_string(index);
-        net_.Connect(std::make_unique<net::EnetTransport>(t), {}, id, id, "secret-of-" + id);
     }
+    void Start() override {
+        net::EnetTransportConfig t;
+        t.port = port_;
+        const std::string id = "u" + std::to_string(index_);
+        net_.Connect(std::make_unique<net::EnetTransport>(t), {}, id, id, "secret-of-" + id);
+        joined_ = false;
+    }
+    bool Connecting() const override { return !net_.IsConnected(); }
+    bool Lost() const override { return !net_.IsConnected() && !net_.IsConnecting(); }
     bool Ready() const override { return object_ != 0 && net_.ObjectIds().size() == size_t(kPerRoom); }
     void Send(Ch ch, int64_t t) override {
         if (ch == kStream) {
@@ -230,20 +239,23 @@ public:
 private:
     net::NetworkClient net_;
     ServiceListener listener_;
-    int room_;
+    uint16_t port_;
+    int room_, index_;
     bool joined_ = false;
     uint32_t object_ = 0;
 };
 
 class BareClient final : public LoadClient {
 public:
-    BareClient(uint16_t port, int room) {
-        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+    BareClient(uint16_t port, int room) : port_(port), room_(room) { host_ = enet_host_create(nullptr, 1, 2, 0, 0); }
+    void Start() override {
         ENetAddress to{};
         enet_address_set_host_ip(&to, "127.0.0.1");
-        to.port = port;
-        peer_ = enet_host_connect(host_, &to, 2, enet_uint32(room));
+        to.port = port_;
+        peer_ = enet_host_connect(host_, &to, 2, enet_uint32(room_));
     }
+    bool Connecting() const override { return !connected_; }
+    bool Lost() const override { return false; }
     ~BareClient() override {
         if (host_) enet_host_destroy(host_);
     }
@@ -272,6 +284,8 @@ public:
     void Close() override { enet_peer_disconnect_now(peer_, 0); }
 
 private:
+    uint16_t port_;
+    int room_;
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     bool connected_ = false;
@@ -291,15 +305,29 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
             else clients.push_back(std::make_unique<BareClient>(port, r));
         }
     tally.clients = uint32_t(clients.size());
-    const int64_t setupDeadline = NowMicros() + 90 * 1000000LL;
+    // Connections are opened a few at a time, as players arrive, not all in one storm; one that
+    // is lost on the way is opened again.
+    const int64_t setupDeadline = NowMicros() + 120 * 1000000LL;
+    constexpr int kConnectingAtOnce = 32;
+    size_t started = 0;
     bool ready = false;
     while (!ready && NowMicros() < setupDeadline) {
-        ready = true;
-        for (auto& c : clients) {
-            c->Service(tally);
-            ready = ready && c->Ready();
+        int connecting = 0;
+        for (size_t i = 0; i < started; ++i) connecting += clients[i]->Connecting();
+        while (started < clients.size() && connecting < kConnectingAtOnce) clients[started++]->Start(), ++connecting;
+        ready = started == clients.size();
+        for (size_t i = 0; i < started; ++i) {
+            LoadClient& c = *clients[i];
+            if (c.Lost()) c.Start();
+            c.Service(tally);
+            ready = ready && c.Ready();
         }
         usleep(200);
+    }
+    if (!ready) {
+        const auto set = std::count_if(clients.begin(), clients.end(), [](auto& c) { return c->Ready(); });
+        std::fprintf(stderr, "bench_relay: rooms %d-%d: %ld of %zu clients set up in time\n", firstRoom,
+                     firstRoom + rooms - 1, long(set), clients.size());
     }
     WriteAll(results, ready ? "R" : "F", 1);
     Go go{};
@@ -317,12 +345,12 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
     const int64_t period = int64_t(1e6 / kRate);
     for (auto& c : clients) c->nextSend = go.start + std::uniform_int_distribution<int64_t>(0, period - 1)(rng);
     uint64_t bytesAtStart = 0;
-    bool started = false, ended = false;
+    bool windowOpen = false, ended = false;
     for (;;) {
         const int64_t now = NowMicros();
         if (now >= go.windowEnd + kDrainUs) break;
-        if (!started && now >= go.windowStart) {
-            started = true;
+        if (!windowOpen && now >= go.windowStart) {
+            windowOpen = true;
             for (auto& c : clients) bytesAtStart += c->Bytes();
         }
         if (!ended && now >= go.windowEnd) {
