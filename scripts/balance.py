@@ -11,8 +11,10 @@ for losing, green for winning, grey for no decided match).
 
     python3 scripts/balance.py --sim build/release/src/app/kelvane-sim --seeds 10 --png balance.png
 
-With --players 6 it plays three against three with kinds drawn from each seed instead, and
-reports each kind's win share over the matches it played in.
+With --teams 3 (or --players 6) it plays three against three with the kinds the simulator draws
+from each seed instead, and reports each kind's win share over the decided matches it played in:
+
+    python3 scripts/balance.py --sim build/release/src/app/kelvane-sim --teams 3 --seeds 100
 """
 import argparse
 import collections
@@ -135,6 +137,8 @@ def one_against_one(args, pool):
     for f in concurrent.futures.as_completed(jobs):
         a, b = jobs[f]
         r = f.result()
+        if args.raw:
+            args.raw.write(json.dumps({"kinds": [KINDS[a], KINDS[b]], "stage": r["stage"], "result": r}) + "\n")
         first = r["clients"][0]
         win = winner_team(r)
         if win is None:
@@ -218,11 +222,15 @@ def main():
     p.add_argument("--seeds", type=int, default=10)
     p.add_argument("--seconds", type=int, default=600)
     p.add_argument("--stages", default="Level1,Level6,Level11", help="stages, taken in turn by seed")
-    p.add_argument("--players", type=int, default=2, choices=[2, 6])
+    p.add_argument("--players", type=int, default=2, choices=[2, 6], help="clients in a match (6: three a side)")
+    p.add_argument("--teams", type=int, choices=[1, 3], help="members a side: 1 (one against one) or 3")
     p.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
     p.add_argument("--png", help="write the heat map here")
+    p.add_argument("--raw", type=argparse.FileType("w"), help="write every match's result here, one JSON line each")
     args = p.parse_args()
     args.stages = args.stages.split(",")
+    if args.teams:
+        args.players = 2 * args.teams
     if not os.access(args.sim, os.X_OK):
         sys.exit("no simulator at %s (build it: cmake --preset release && cmake --build build/release)" % args.sim)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:

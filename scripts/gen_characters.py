@@ -22,19 +22,47 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "data", "templates")
 
-# kind: (type, speed, fullHp, attackPower, skillDistance, body colour, hair colour, weapon)
+# kind: (type, speed, fullHp, skillDistance, body colour, hair colour, weapon)
 KINDS = {
-    "Knight":    (0, 215, 245, 4, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
-    "Mage":      (1, 200, 200, 3, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
-    "Archer":    (2, 215, 210, 4, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
-    "Cleric":    (3, 200, 230, 4, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
-    "BombMan":   (4, 205, 235, 7, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
-    "Poet":      (5, 210, 230, 5, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
-    "Summoner":  (6, 195, 180, 2, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
-    "Weather":   (7, 200, 200, 2, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
-    "Berserker": (8, 240, 275, 2, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
-    "Monk":      (9, 215, 185, 2, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
+    "Knight":    (0, 215, 245, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
+    "Mage":      (1, 200, 200, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
+    "Archer":    (2, 215, 210, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
+    "Cleric":    (3, 200, 230, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
+    "BombMan":   (4, 205, 235, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
+    "Poet":      (5, 210, 230, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
+    "Summoner":  (6, 195, 180, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
+    "Weather":   (7, 200, 200, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
+    "Berserker": (8, 240, 275, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
+    "Monk":      (9, 215, 185, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
+
+# Power of every hit object (data/README.md, "Characters" and "Balance"). A kind's attackPower
+# (the power figure on the HUD) is the power of its basic hit.
+HIT_POWER = {
+    "Slash": 4,            # Knight basic sweep
+    "KnightSkill": 8,      # the sweep of the Knight's rush (its "Slash" child)
+    "Fireball": 3,         # Mage
+    "Arrow": 4,            # Archer
+    "SkillArrow": 3,       # Archer's arrow rain, 12 arrows
+    "ClericSlash": 4,      # Cleric
+    "BombExplosion": 7,    # BombMan
+    "Note": 5,             # Poet, basic and the ring of 15
+    "SummonerAttack": 2,   # Summoner's "Attack" child
+    "Thunder": 2,          # Weather's thunder strike, per target
+    "BerserkerAttack": 2,  # Berserker, per member's copy (only the caster's hits)
+    "BerserkerSkill": 3,   # Berserker's super-mode wave
+    "MonkAttack": 2,       # Monk
+}
+BASIC_HIT = {"Knight": "Slash", "Mage": "Fireball", "Archer": "Arrow", "Cleric": "ClericSlash",
+             "BombMan": "BombExplosion", "Poet": "Note", "Summoner": "SummonerAttack", "Weather": "Thunder",
+             "Berserker": "BerserkerAttack", "Monk": "MonkAttack"}
+
+
+
+def base_figures(kind):
+    """The health and power figure a kind's template carries (the lobby's roster shows them)."""
+    return KINDS[kind][2], HIT_POWER[BASIC_HIT[kind]]
+
 
 DARK = [0.15, 0.15, 0.2, 1]
 BASE_ORDER = 20  # characters draw above tiles (0) and below effects (50)
@@ -124,7 +152,8 @@ def hit_child(name, tag, power, radius, offset, extra=None, sprite_comp=None, ch
 
 
 def character(kind, values):
-    ctype, speed, full_hp, power, skill_distance, body, hair, weapon = values
+    ctype, speed, full_hp, skill_distance, body, hair, weapon = values
+    power = HIT_POWER[BASIC_HIT[kind]]
     children = [
         view(kind, "Front", "down", True),
         view(kind, "Back", "up", False),
@@ -149,11 +178,12 @@ def character(kind, values):
         # the 0.15 s rush and a little after.
         children.append(node("Slash", tag="Attack", layer="Attack", active=False, comps=[
             {"type": "BoxCollider2D", "isTrigger": True, "size": [2.4, 4.0], "offset": [0, 2.0]},
-            {"type": "Attack", "power": 8, "networkIdentityInParent": True, "colliderDisableTime": 0.3},
+            {"type": "Attack", "power": HIT_POWER["KnightSkill"], "networkIdentityInParent": True,
+             "colliderDisableTime": 0.3},
             {"type": "LocalObjectDisable", "delay": 0.4}],
             children=[node("Arc", [0, 2.0, 0], [sprite("spark", [0.8, 0.9, 1.0, 0.6], [2.4, 4.0], 30)])]))
     if kind == "Summoner":
-        children.append(hit_child("Attack", "Attack", 2, 2.4, [0, 0], sprite_comp=sprite(
+        children.append(hit_child("Attack", "Attack", HIT_POWER["SummonerAttack"], 2.4, [0, 0], sprite_comp=sprite(
             "spark", [0.8, 0.4, 1.0, 0.6], [2.0, 2.0], 30)))
     if kind == "Weather":
         # The gust: along local +x (rotated by facing); pulls what it touches towards the caster.
@@ -261,21 +291,21 @@ def pickup(name, shape, color):
 def hit_objects():
     out = [
         # Knight: a short sweep that moves a little forward from the hand.
-        projectile("Slash", 4, 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
+        projectile("Slash", HIT_POWER["Slash"], 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
                    crash=False),
-        projectile("Fireball", 3, 450, 1.6, circle(0.4), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
-        projectile("Arrow", 4, 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
-        projectile("Note", 5, 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
-        projectile("MonkAttack", 2, 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
+        projectile("Fireball", HIT_POWER["Fireball"], 450, 1.6, circle(0.4), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
+        projectile("Arrow", HIT_POWER["Arrow"], 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
+        projectile("Note", HIT_POWER["Note"], 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
+        projectile("MonkAttack", HIT_POWER["MonkAttack"], 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
                    crash=False),
-        projectile("BerserkerSkill", 3, 400, 1.0, box(0.8, 0.5),
+        projectile("BerserkerSkill", HIT_POWER["BerserkerSkill"], 400, 1.0, box(0.8, 0.5),
                    fx_sprite("spark", [1.0, 0.4, 0.1, 0.9], [1.0, 0.7])),
         # The arrow rain falls from y = 10 through the whole stage.
-        projectile("SkillArrow", 3, 600, 2.2, box(0.2, 0.8), fx_sprite("projectile_arrow", [1.0, 0.95, 0.5, 1], [0.27, 0.9])),
+        projectile("SkillArrow", HIT_POWER["SkillArrow"], 600, 2.2, box(0.2, 0.8), fx_sprite("projectile_arrow", [1.0, 0.95, 0.5, 1], [0.27, 0.9])),
         # Cleric: a blow one unit in front of the hand.
-        area("ClericSlash", 4, 0.9, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
-        area("BerserkerAttack", 2, 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
-        area("BombExplosion", 7, 1.8, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
+        area("ClericSlash", HIT_POWER["ClericSlash"], 0.9, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
+        area("BerserkerAttack", HIT_POWER["BerserkerAttack"], 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
+        area("BombExplosion", HIT_POWER["BombExplosion"], 1.8, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
         # A heal stream heals the first of its side that touches it; the Cleric's skill puts one per
         # member of its side at its own position, so the area reaches the members around it.
         node("HealStream", tag="HealStream", layer="Item", comps=[
@@ -287,7 +317,8 @@ def hit_objects():
         node("ThunderTarget", comps=[{"type": "Thunder"}, fx_sprite("marker_ring", [1.0, 1.0, 0.4, 0.55], [5.0, 5.0])],
              children=[node("Strike", tag="Attack", layer="Attack", active=False, comps=[
                  {"type": "CircleCollider2D", "isTrigger": True, "radius": 4.0},
-                 {"type": "Attack", "power": 2, "networkIdentityInParent": True, "colliderDisableTime": 0.3},
+                 {"type": "Attack", "power": HIT_POWER["Thunder"], "networkIdentityInParent": True,
+                  "colliderDisableTime": 0.3},
                  fx_sprite("spark", [1.0, 1.0, 0.5, 0.8], [4.0, 8.0])])]),
         pickup("AllGround", "diamond", [0.3, 1.0, 0.5, 1]),
         pickup("DoubleGroundCount", "square", [1.0, 0.3, 0.9, 1]),

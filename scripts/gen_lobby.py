@@ -44,13 +44,12 @@ def reward(name,title,message,op,amount):
 # Name, type, Korean job name, unlock price in crystals; the base health and power the entries
 # show are the character templates' own (scripts/gen_characters.py), so the roster tells the truth.
 import sys; sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gen_characters import KINDS
+import gen_characters
 ROSTER_ROWS=[("Monk",9,"수도승",150),("Knight",0,"기사",0),("Mage",1,"마법사",30),("Archer",2,"궁수",30),
  ("Cleric",3,"성직자",50),("BombMan",4,"폭탄병",50),("Poet",5,"음유시인",80),("Summoner",6,"소환사",80),
  ("WeatherWoman",7,"기상술사",100),("Berserker",8,"광전사",120)]
 def base_figures(name):
-    k=KINDS["Weather" if name=="WeatherWoman" else name]
-    return k[2], k[3]  # fullHp, attackPower
+    return gen_characters.base_figures("Weather" if name=="WeatherWoman" else name)  # fullHp, attackPower
 roster_spec=[(n,t,job,price)+base_figures(n) for n,t,job,price in ROSTER_ROWS]
 COLORS={"Knight":[0.75,0.78,0.85,1],"Mage":[0.45,0.4,0.95,1],"Archer":[0.35,0.75,0.35,1],"Cleric":[0.98,0.92,0.6,1],
  "BombMan":[0.35,0.35,0.35,1],"Poet":[0.95,0.55,0.75,1],"Summoner":[0.6,0.3,0.7,1],"WeatherWoman":[0.4,0.8,0.95,1],

@@ -22,6 +22,11 @@ constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its 
 constexpr float kTooClose = 2.5f;     // a ranged bot backs away from a target nearer than this
 constexpr float kThreatNear = 3.5f;   // a retreating bot dashes away from a threat this near
 constexpr double kWanderSeconds = 2.0;
+constexpr int kCaughtDecisions = 6;         // the threat on its heels this many decisions in a row: flight failed
+constexpr float kFallWhileFleeing = 0.12f;  // or its health fell this much of full since it broke off
+constexpr float kPressClose = 3.0f;         // the close-range skills are used within this
+constexpr float kHealMateRange = 4.5f;      // the Cleric's heal streams reach members this near
+constexpr float kClaimNear = 3.0f;          // a free tile this near is claimed before a hunt
 // Dashes in a fight only when an attack stays affordable after it.
 constexpr float kDashReserve = Player::kDashCost + Player::kAttackCost;
 
@@ -48,16 +53,11 @@ void BotController::Reflect(TypeBuilder<BotController>& t) {
         .Field("engageAbove", &BotController::engageAbove)
         .Field("attacksBeforeSkillMin", &BotController::attacksBeforeSkillMin)
         .Field("attacksBeforeSkillMax", &BotController::attacksBeforeSkillMax)
-        .Field("patienceSeconds", &BotController::patienceSeconds)
-        .Field("huntRange", &BotController::huntRange);
+        .Field("huntRange", &BotController::huntRange)
+        .Field("boxRange", &BotController::boxRange);
 }
 
-void BotController::Start() {
-    startedAt_ = engine().time().unscaledTime;
-    // Each bot's patience differs a little, so long matches do not all turn at the same moment.
-    patience_ = patienceSeconds * engine().random().Range(0.6f, 1.4f);
-    StartRoutine("Think", Think());
-}
+void BotController::Start() { StartRoutine("Think", Think()); }
 
 void BotController::OnDisable() { finger_.Lift(engine(), pointerId); }
 
@@ -250,38 +250,170 @@ bool BotController::Pressing(GameObject& target, const Player& me) const {
     return p->type == Kind::Cleric && skillBar < 0.7f && BarOf(*p) < 0.8f && BarOf(me) > 0.25f;
 }
 
+// The nearest object with the tag in view and within range, or none.
+GameObject* BotController::NearestTagged(Player& me, const char* tag, float range) const {
+    const Vector3 pos = me.transform().position();
+    GameObject* best = nullptr;
+    float bestD = range * range;
+    for (GameObject* g : engine().FindGameObjectsWithTag(tag)) {
+        const Vector3 p = g->transform().position();
+        if (!g->activeInHierarchy() || !InView(pos, p)) continue;
+        const float d = (p - pos).xy().sqrMagnitude();
+        if (d < bestD) {
+            bestD = d;
+            best = g;
+        }
+    }
+    return best;
+}
+
+// The pickup in view worth walking to: meat when hurt, a star when the bar is low, the tile pickups
+// always; none lies beyond the threat (a pickup the threat stands nearer to is left).
+GameObject* BotController::WantedPickup(Player& me, float health, GameObject* threat) const {
+    const Vector3 pos = me.transform().position();
+    GameObject* best = nullptr;
+    float bestD = 0;
+    auto consider = [&](const char* tag) {
+        GameObject* g = NearestTagged(me, tag, viewHalfSize.magnitude());
+        if (!g) return;
+        const Vector3 p = g->transform().position();
+        const float d = (p - pos).xy().sqrMagnitude();
+        if (threat && (p - threat->transform().position()).xy().sqrMagnitude() < d) return;
+        if (!best || d < bestD) {
+            best = g;
+            bestD = d;
+        }
+    };
+    if (health < 0.9f) consider("Meat");
+    if (me.sp < Player::kSkillCost * 0.7f) consider("Star");
+    consider("AllGround");
+    consider("DoubleGroundCount");
+    return best;
+}
+
+// A member of its side in view, within range, whose bar shows it badly hurt.
+Player* BotController::HurtMate(Player& me, float range) const {
+    const Vector3 pos = me.transform().position();
+    for (Player* p : me.Players()) {
+        if (p == &me || p->team != me.team || !p->isAlive) continue;
+        if ((p->transform().position() - pos).xy().sqrMagnitude() > range * range) continue;
+        if (BarOf(*p) < 0.5f) return p;
+    }
+    return nullptr;
+}
+
+// The nearest living opponent character in view, at any distance.
+GameObject* BotController::OpponentInView(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    GameObject* best = nullptr;
+    float bestD = 0;
+    for (Player* p : me.Opponents()) {
+        if (!p->isAlive || !InView(pos, p->transform().position())) continue;
+        const float d = (p->transform().position() - pos).sqrMagnitude();
+        if (!best || d < bestD) {
+            best = &p->gameObject();
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+// Nothing within chase range: time for pickups and boxes.
+bool BotController::Safe(Player& me, GameObject* threat) const {
+    if (!threat) return true;
+    const float d = (threat->transform().position() - me.transform().position()).xy().magnitude();
+    return d > chaseRange;
+}
+
+// Whether the target lies along one of the four facings (within `along` units across it).
+bool BotController::Aligned(Vector2 d, float along) const { return std::min(std::abs(d.x), std::abs(d.y)) <= along; }
+
+// Breaking off and coming back, from what the screen shows: its own bar, the threat's bar and how
+// near the threat stays.
+void BotController::UpdateMood(Player& me, GameObject* threat, float health) {
+    const bool upperHand = threat && Pressing(*threat, me);
+    const float dist = threat ? (threat->transform().position() - me.transform().position()).xy().magnitude() : 1e9f;
+    if (standing_ && (!threat || dist > chaseRange || health >= recoverAbove)) standing_ = false;
+    if (retreating_) {
+        caught_ = dist < kThreatNear ? caught_ + 1 : 0;
+        const bool flightFailed = threat && threat->GetComponent<Player>() &&
+                                  (caught_ >= kCaughtDecisions || health < fledAt_ - kFallWhileFleeing);
+        if (flightFailed) standing_ = true;
+        if (health >= recoverAbove || upperHand || flightFailed) retreating_ = false;
+        return;
+    }
+    // Outnumbered in view, it breaks off sooner.
+    const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
+    if (!standing_ && !upperHand && health < breakOff) {
+        retreating_ = true;
+        caught_ = 0;
+        fledAt_ = health;
+    }
+}
+
+// Whether the kind's skill would do its work now.
+bool BotController::SkillNow(Player& me, GameObject* threat, float health) const {
+    if (me.type == Kind::Cleric)  // the heal: for itself or the members its streams reach
+        return health < 0.5f || (threat && health < 0.7f) || HurtMate(me, kHealMateRange);
+    if (!threat) return !AnyOpponentAlive(me);
+    const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
+    switch (me.type) {
+        case Kind::Poet:       // the ring of notes spreads: only close up do several strike
+        case Kind::Weather:    // the whirlwinds rise beside it
+        case Kind::Berserker:  // ten seconds of super mode
+        case Kind::Monk:       // ten seconds of free attacks
+            return d.magnitude() < kPressClose;
+        case Kind::Knight:  // the rush and its sweep go straight along the facing
+            return d.magnitude() < me.skillDistance - 1 && Aligned(d, 0.8f);
+        case Kind::BombMan:  // the fog only hides it: cover for a retreat
+            return retreating_;
+        default:  // the meteors, the arrow rain and the bat find their targets themselves
+            return true;
+    }
+}
+
 BotController::Choice BotController::Choose(Player& me) {
     Choice c;
     const float health = me.hp / std::max(me.fullHp, 1.0f);
-    // A long match makes it impatient: after its patience it no longer breaks off.
-    const bool patient = engine().time().unscaledTime - startedAt_ < patience_;
-    // Outnumbered in view, it breaks off sooner.
-    const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
-    GameObject* near = NearestThreat(me, chaseRange);
-    if (!patient || (near && Pressing(*near, me))) retreating_ = false;
-    else if (health < breakOff) retreating_ = true;
-    else if (retreating_ && health >= recoverAbove) retreating_ = false;
+    // Alone against the stage it hunts the enemies.
+    const float range = me.Opponents().empty() ? huntRange : chaseRange;
+    GameObject* threat = NearestThreat(me, range);
+    UpdateMood(me, threat, health);
     if (attacksLeft_ < 0) attacksLeft_ = engine().random().Range(attacksBeforeSkillMin, attacksBeforeSkillMax + 1);
 
     const bool aiming = me.SkillLine && me.SkillLine->activeInHierarchy();
     const bool ready = !me.attacking && !aiming;
-    // Impatient, it goes for anyone in view; alone against the stage it hunts the enemies.
-    const float range = !patient ? viewHalfSize.magnitude() : me.Opponents().empty() ? huntRange : chaseRange;
-    GameObject* threat = NearestThreat(me, range);
-
-    // A full bar goes into the skill once there is someone to use it on (the Cleric's heals the
-    // side), or at once when no opponent is left to keep it for. (Under the Monk's aura the bar
-    // stays full: its skill is already running.)
-    // The Cleric's skill heals to full: it keeps it for when it is hurt and fights with the bar
-    // meanwhile.
-    const bool cleric = me.type == Kind::Cleric;
-    const bool healer = cleric && health < 0.5f;
-    const bool useSkill = cleric ? healer || (threat && health < 0.7f) : threat || !AnyOpponentAlive(me);
-    if (ready && me.sp >= Player::kSkillCost && !me.infiniteSp && useSkill) {
+    // A full bar goes into the skill where it works (under the Monk's aura the bar stays full:
+    // its skill is already running).
+    if (ready && me.sp >= Player::kSkillCost && !me.infiniteSp && SkillNow(me, threat, health)) {
         c.skill = true;
-        c.move = threat ? (threat->transform().position() - me.transform().position()).xy().normalized() : Vector2{};
+        if (threat) {
+            const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
+            // Facing the target: along the axis it lies on, so straight-line skills go its way.
+            c.move = std::abs(d.x) >= std::abs(d.y) ? Vector2{d.x > 0 ? 1.0f : -1.0f, 0}
+                                                    : Vector2{0, d.y > 0 ? 1.0f : -1.0f};
+        }
         Spent(me, c);
         return c;
+    }
+    if (retreating_) {
+        engaged_ = 0;
+        Retreat(me, threat, ready, c);
+        Spent(me, c);
+        return c;
+    }
+    const Vector2 tile = TowardsTile(me);
+    GameObject* engaged = Engaged(me);
+    if (!engaged && Safe(me, threat)) {
+        if (GameObject* pickup = WantedPickup(me, health, threat)) {
+            c.move = (pickup->transform().position() - me.transform().position()).xy().normalized();
+            return c;
+        }
+        if (GameObject* box = NearestTagged(me, "Box", boxRange); box && health >= engageAbove) {
+            BreakBox(me, *box, ready, c);
+            Spent(me, c);
+            return c;
+        }
     }
     // Alone against the stage, the enemies' tiles make every enemy hit harder and its own make
     // every hit of its own harder: while the screen shows the enemies holding more, it claims
@@ -289,38 +421,105 @@ BotController::Choice BotController::Choose(Player& me) {
     const bool reclaim = threat && me.Opponents().empty() && EnemyHoldsMore(me) &&
                          (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() >
                              attackRange * attackRange * 2.25f;
-    if (retreating_) Retreat(me, threat, ready, c);
-    else if (reclaim && TowardsTile(me) != Vector2{}) c.move = TowardsTile(me);
-    else if (threat && (health >= engageAbove || Weaker(*threat, me) || Pressing(*threat, me)))
+    const float threatD = threat ? (threat->transform().position() - me.transform().position()).xy().magnitude() : 1e9f;
+    if (reclaim && tile != Vector2{}) c.move = tile;
+    else if (engaged && (!threat || threat == engaged || threatD > attackRange))
+        Fight(me, *engaged, ready, c);  // a fight once begun is followed, also when the opponent turns away
+    else if (threat && (standing_ || health >= engageAbove || Weaker(*threat, me) || Pressing(*threat, me)))
         Fight(me, *threat, ready, c);
-    else if (threat && (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() <=
-                           attackRange * attackRange)
-        Fight(me, *threat, ready, c);  // already in a fight: answer it
-    else {
-        c.move = TowardsTile(me);
-        if (c.move == Vector2{}) c.move = Wander();
-    }
+    else if (threat && threatD <= attackRange) Fight(me, *threat, ready, c);  // already in a fight: answer it
+    else if (GameObject* foe = OpponentInView(me);
+             foe && health >= engageAbove && (!TileNear(me, kClaimNear) || HoldsAsMany(me)))
+        Fight(me, *foe, ready, c);  // healthy, with its tiles held: it goes and finds the fight
+    else c.move = tile == Vector2{} ? Wander() : tile;
     Spent(me, c);
     return c;
 }
 
+// A box: walk up to it and strike it (aimed shots pick a box this near first).
+void BotController::BreakBox(Player& me, GameObject& box, bool ready, Choice& c) {
+    const Vector2 d = (box.transform().position() - me.transform().position()).xy();
+    const float dist = d.magnitude();
+    const Vector2 towards = dist > 0 ? d / dist : Vector2{};
+    bool inReach = dist <= 1.8f;
+    if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
+    else c.move = dist <= kCloseEnough ? Vector2{} : towards;
+    c.attack = ready && inReach && me.sp >= Player::kAttackCost;
+    if (c.attack && me.type != Kind::BombMan) c.move = towards;
+}
+
+// The BombMan's bomb lands three units ahead when thrown sideways, two when thrown up or down: it
+// stands where the target lies at that distance along one axis, and throws from there.
+void BotController::LineUpThrow(Vector2 d, Choice& c, bool& inReach) const {
+    const float ax = std::abs(d.x), ay = std::abs(d.y);
+    const bool sideways = ay < 1.0f && ax > 1.6f && ax < 4.4f;
+    const bool upDown = ax < 0.8f && ay > 0.6f && ay < 3.6f;
+    inReach = sideways || upDown;
+    if (sideways) c.move = {d.x > 0 ? 1.0f : -1.0f, 0};
+    else if (upDown) c.move = {0, d.y > 0 ? 1.0f : -1.0f};
+    else {
+        // To the spot three units beside the target, on the side it stands.
+        const Vector2 spot{d.x - (d.x >= 0 ? 3.0f : -3.0f), d.y};
+        c.move = spot.sqrMagnitude() > 0.01f ? spot.normalized() : Vector2{};
+    }
+}
+
+// Whether the tiles in view show at least as many of its side's colour as of its opponents'.
+bool BotController::HoldsAsMany(Player& me) const {
+    const Vector3 pos = me.transform().position();
+    int mine = 0, theirs = 0;
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        auto* gr = g->GetComponent<Ground>();
+        if (!gr || !InView(pos, g->transform().position())) continue;
+        if (gr->team == me.team) ++mine;
+        else if (gr->team == 0 || gr->team == 1) ++theirs;
+    }
+    return mine >= theirs;
+}
+
+// Whether a tile its side does not hold lies within range.
+bool BotController::TileNear(Player& me, float range) const {
+    const Vector3 pos = me.transform().position();
+    for (GameObject* g : engine().FindGameObjectsWithTag("Ground")) {
+        auto* gr = g->GetComponent<Ground>();
+        if (gr && gr->team != me.team && (g->transform().position() - pos).xy().sqrMagnitude() <= range * range)
+            return true;
+    }
+    return false;
+}
+
+// The opponent character it fought last, while it lives and stays in view.
+GameObject* BotController::Engaged(Player& me) {
+    if (engaged_ == 0) return nullptr;
+    for (Player* p : me.Opponents())
+        if (p->gameObject().id() == engaged_ && p->isAlive &&
+            InView(me.transform().position(), p->transform().position()))
+            return &p->gameObject();
+    engaged_ = 0;
+    return nullptr;
+}
+
 void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c) {
+    if (target.GetComponent<Player>()) engaged_ = target.id();
     const Vector2 d = (target.transform().position() - me.transform().position()).xy();
     const float dist = d.magnitude();
     const bool ranged = IsRanged(me.type);
     const float reach = ranged ? rangedReach : attackRange;
     const Vector2 towards = dist > 0 ? d / dist : Vector2{};
-    if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : towards;
+    bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
+    else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : towards;
     else if (dist < kTooClose) c.move = -towards;
     else if (dist > reach * 0.8f) c.move = towards;
     else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
 
     const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
-    const bool canSpend = free || !saving_ || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
-    const bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends while healthy.
+    const bool canSpend =
+        free || !saving_ || me.type == Kind::BombMan || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
     c.attack = ready && canSpend && inReach && me.sp >= Player::kAttackCost;
     // The blow or shot leaves the way the character faces: turn to the target with it.
-    if (c.attack) c.move = towards;
+    if (c.attack && me.type != Kind::BombMan) c.move = towards;
     if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
     if (engine().random().Value() >= dashChance) return;
     switch (me.type) {
@@ -351,8 +550,14 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
 
 void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& c) {
     const Vector2 tile = TowardsTile(me);
+    const float health = me.hp / std::max(me.fullHp, 1.0f);
+    // Meat heals to full: worth the detour when the threat is not nearer to it.
+    GameObject* meat = WantedPickup(me, health, threat);
+    if (meat && !meat->CompareTag("Meat")) meat = nullptr;
     if (!threat) {
-        c.move = tile == Vector2{} ? Wander() : tile;
+        c.move = meat                ? (meat->transform().position() - me.transform().position()).xy().normalized()
+                 : tile == Vector2{} ? Wander()
+                                     : tile;
         return;
     }
     const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
@@ -364,6 +569,7 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
         if (m.sqrMagnitude() > 4 && m.x * away.x + m.y * away.y > -0.2f * m.magnitude())
             away = (away + m.normalized()).normalized();
     }
+    if (meat) away = (meat->transform().position() - me.transform().position()).xy().normalized();
     away = AlongTheEdge(me, away, d);
     // Claims on the way out when a free tile lies away from the threat.
     c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;

@@ -6,18 +6,25 @@
 // random source, so a match replays the same.
 //
 // It plays in three moods:
-//  - claiming: walks to the nearest tile its side does not hold (or wanders);
+//  - claiming: when nothing threatens it, it picks up the pickups in view (meat when hurt, a star
+//    when its bar is low, the tile pickups always) and breaks the boxes in view, else walks to the
+//    nearest tile its side does not hold (or wanders); with nothing left to claim near it, or with
+//    its side holding more of the tiles in view, a healthy bot goes for an opponent in view;
 //  - fighting: an opponent or enemy within chaseRange (huntRange for the enemies of a stage
-//    played without opponents) while its health is at least engageAbove of
-//    full: melee kinds close in, ranged kinds (Mage, Archer, Poet, Weather, BombMan) keep their
-//    distance; it attacks within its kind's reach, dashes to close in with two thirds of the bar,
-//    and after a few basic attacks it saves the bar for the skill, used as soon as the bar is full;
+//    played without opponents) while its health is at least engageAbove of full: melee kinds
+//    close in, ranged kinds keep their distance (the BombMan lines up a throw along an axis); it
+//    attacks within its kind's reach, dashes to close in with two thirds of the bar, and after a
+//    few basic attacks saves the bar for the skill, used where the kind's skill works: the ring
+//    of notes, the whirlwinds, the aura and the super mode up close, the Knight's rush along a
+//    line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's heal when it
+//    or a member of its side near it is hurt;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
-//    away when one comes close, and only turns back once regeneration has brought it to
-//    recoverAbove — the pause in hits that lets health regenerate, as a person would. It does
-//    not break off while it has the upper hand (the opponent's bar well below its own, or a
-//    wounded Cleric whose skill bar shows its heal spent). After about patienceSeconds it stops breaking off and goes
-//    for anyone in view, so that two careful bots do not circle for ever.
+//    away when one comes close, and turns back once regeneration has brought it to recoverAbove
+//    — the pause in hits that lets health regenerate, as a person would. It does not break off
+//    while it has the upper hand (the opponent's bar well below its own, or a wounded Cleric whose
+//    skill bar shows its heal spent), and it turns and fights when the flight fails: the threat
+//    stays on its heels, or its own bar keeps falling as it runs. Nothing in it depends on the
+//    match's clock.
 //
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
@@ -50,10 +57,10 @@ public:
     float engageAbove = 0.75f;       // it starts a fight only this healthy
     int attacksBeforeSkillMin = 2;   // basic attacks between two skills, drawn in this range
     int attacksBeforeSkillMax = 4;
-    float patienceSeconds = 180;  // after about this long (0.6-1.4 times) it stops breaking off, so matches end
     // Against the stage alone (no opponent characters) it hunts enemies this near, as a player
     // clearing a stage goes for them rather than waiting for them to come.
     float huntRange = 5.5f;
+    float boxRange = 8.0f;  // boxes this near are broken when nothing threatens
 
     // One decision: where to move (zero to stand) and which button to tap, at most one.
     struct Choice {
@@ -66,6 +73,7 @@ public:
     // The direction the bot wants to move in this moment; zero to stand. Public for tests.
     Vector2 Decide(Player& me, bool& wantsAttack);
     bool retreating() const { return retreating_; }
+    bool standing() const { return standing_; }
 
     void Start() override;
     void OnDisable() override;
@@ -82,6 +90,17 @@ private:
     Vector2 TowardsTile(Player& me);
     Vector2 Wander();
     Vector2 Strafe(Vector2 towards);
+    void UpdateMood(Player& me, GameObject* threat, float health);
+    bool SkillNow(Player& me, GameObject* threat, float health) const;
+    bool Aligned(Vector2 d, float along) const;
+    GameObject* WantedPickup(Player& me, float health, GameObject* threat) const;
+    GameObject* NearestTagged(Player& me, const char* tag, float range) const;
+    Player* HurtMate(Player& me, float range) const;
+    GameObject* OpponentInView(Player& me) const;
+    bool Safe(Player& me, GameObject* threat) const;
+    GameObject* Engaged(Player& me);
+    void BreakBox(Player& me, GameObject& box, bool ready, Choice& c);
+    void LineUpThrow(Vector2 d, Choice& c, bool& inReach) const;
     void Fight(Player& me, GameObject& target, bool ready, Choice& c);
     void Retreat(Player& me, GameObject* threat, bool ready, Choice& c);
     void Spent(Player& me, const Choice& c);
@@ -92,6 +111,8 @@ private:
     bool AnyOpponentAlive(Player& me) const;
     bool Outnumbered(Player& me) const;
     bool EnemyHoldsMore(Player& me) const;
+    bool HoldsAsMany(Player& me) const;
+    bool TileNear(Player& me, float range) const;
     static bool LooksBig(GameObject& enemy);
     Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
 
@@ -99,12 +120,14 @@ private:
     // The stick found last; looked for again only once it is gone or hidden.
     mutable ObjectId stickId_ = 0;
     bool retreating_ = false;
-    bool saving_ = false;   // keeping the bar for the skill
-    int attacksLeft_ = -1;  // basic attacks before it saves for the skill (-1: not drawn yet)
+    bool standing_ = false;  // caught while fleeing: it fights this threat out
+    ObjectId engaged_ = 0;   // the opponent it is fighting: followed while in view
+    int caught_ = 0;         // decisions in a row the threat has stayed on its heels
+    float fledAt_ = 0;       // its health when it broke off
+    bool saving_ = false;    // keeping the bar for the skill
+    int attacksLeft_ = -1;   // basic attacks before it saves for the skill (-1: not drawn yet)
     Vector2 wander_{};
     double wanderUntil_ = 0;
-    double startedAt_ = 0;
-    float patience_ = 180;  // patienceSeconds, varied per bot at the start
 };
 
 // Registers BotController. The computer players stand above the content layer, so the programs

@@ -321,8 +321,9 @@ TEST_F(WindowTest, MidStageTheEnemiesShowTheirHpBars) {
     EXPECT_GE(report["worldCanvases"].get<int>(), 2) << "the character's and at least one enemy's";
     Image24 image = LoadBmp(run.dir() / "shot.bmp");
     ASSERT_TRUE(image.ok());
+    // The bar's orange, also where a translucent effect or marker passes over it.
     const int orange = image.Count(0, 0, image.width, image.height, [](int r, int g, int b) {
-        return std::abs(r - 255) < 16 && std::abs(g - 140) < 22 && std::abs(b - 26) < 22;
+        return std::abs(r - 245) < 26 && std::abs(g - 134) < 22 && std::abs(b - 26) < 22;
     });
     EXPECT_GT(orange, 40) << "an enemy HP bar";
 }

@@ -1,0 +1,182 @@
+// The computer player's decisions from what the screen shows: pickups and boxes when nothing
+// threatens, breaking off and turning back, pressing a Cleric whose heal is spent, healing the side
+// and spending each kind's skill where it works.
+#include "bots/BotController.h"
+#include "match/AbilityTestFixture.h"
+
+namespace kelvane::testing {
+namespace {
+
+using Kind = Player::CharacterType;
+
+// Client 0's character is played by the bot; every other character is still.
+struct BotRoom {
+    AbilityRoom r;
+    BotController* bot = nullptr;
+
+    BotRoom(const std::vector<int>& kinds, const std::vector<Vector3>& at, const std::vector<int>& teams)
+        : r(kinds, at, teams) {
+        r.On(0, [&] { bot = r.engine(0).CreateGameObject("Bot")->AddComponent<BotController>(); });
+        for (int i = 0; i < int(kinds.size()); ++i) Bars(i, 1, 0.5f);
+    }
+    Player* me() { return r.Mine(0); }
+    // Client 0's copy of character k: what the bot sees of it.
+    Player* seen(int k) { return r.P(k, 0); }
+    // Health and skill as the bars show them (the characters are 100-point templates).
+    void Bars(int k, float health, float skill) {
+        Player* p = seen(k);
+        p->hp = p->fullHp * health;
+        p->sp = 100 * skill;
+        if (p->hpbar) p->hpbar->fillAmount = health;
+        if (p->mpbar) p->mpbar->fillAmount = skill;
+    }
+    void Place(int k, Vector3 at) { seen(k)->transform().SetPosition(at); }
+    GameObject* Put(const char* tag, Vector3 at) {
+        GameObject* g = nullptr;
+        r.On(0, [&] {
+            g = r.engine(0).CreateGameObject(tag);
+            g->SetTag(tag);
+            g->transform().SetPosition(at);
+        });
+        return g;
+    }
+    BotController::Choice Choose() {
+        BotController::Choice c;
+        r.On(0, [&] { c = bot->Choose(*me()); });
+        return c;
+    }
+};
+
+bool Towards(Vector2 move, Vector2 dir) { return (move - dir.normalized()).magnitude() < 0.05f; }
+
+TEST(BotChoice, TakesPickupsAndBreaksBoxesOnlyWhileNothingThreatens) {
+    struct Case {
+        const char* tag;
+        float health, skill;
+        bool wanted;
+    } cases[] = {
+        {"Meat", 0.8f, 0.5f, true},  {"Meat", 1.0f, 0.5f, false},     {"Star", 1.0f, 0.2f, true},
+        {"Star", 1.0f, 0.9f, false}, {"AllGround", 1.0f, 0.9f, true}, {"DoubleGroundCount", 1.0f, 0.9f, true},
+    };
+    BotRoom b({int(Kind::Knight), int(Kind::Knight)}, {{0, 0, 0}, {40, 0, 0}}, {0, 1});
+    for (const Case& k : cases) {
+        GameObject* pickup = b.Put(k.tag, {3, 2, 0});
+        b.Bars(0, k.health, k.skill);
+        EXPECT_EQ(Towards(b.Choose().move, {3, 2}), k.wanted) << k.tag << " at health " << k.health;
+        b.r.On(0, [&] { b.r.engine(0).Destroy(pickup); });
+        b.r.c.cluster.StepFrames(1);
+    }
+    // With an opponent upon it, the star waits.
+    GameObject* star = b.Put("Star", {-3, 2, 0});
+    b.Bars(0, 1, 0.2f);
+    b.Place(1, {2, 0, 0});
+    EXPECT_FALSE(Towards(b.Choose().move, {-3, 2}));
+    b.r.On(0, [&] { b.r.engine(0).Destroy(star); });
+    b.r.c.cluster.StepFrames(1);
+
+    // A box: walked to, then struck from beside it; left alone while an opponent is near.
+    b.Place(1, {40, 0, 0});
+    b.Bars(0, 1, 0.5f);
+    GameObject* box = b.Put("Box", {4, 0, 0});
+    EXPECT_TRUE(Towards(b.Choose().move, {1, 0}));
+    box->transform().SetPosition({1.3f, 0, 0});
+    EXPECT_TRUE(b.Choose().attack);
+    b.Place(1, {-2.5f, 0, 0});
+    const BotController::Choice c = b.Choose();
+    EXPECT_FALSE(c.attack && Towards(c.move, {1, 0})) << "the opponent comes first";
+}
+
+TEST(BotChoice, TurnsAndFightsWhenItsFlightFails) {
+    BotRoom b({int(Kind::Knight), int(Kind::Knight)}, {{0, 0, 0}, {2, 0, 0}}, {0, 1});
+    b.Bars(0, 0.4f, 0.5f);
+    EXPECT_LT(b.Choose().move.x, -0.5f) << "hurt, it breaks off";
+    EXPECT_TRUE(b.bot->retreating());
+    // The opponent stays on its heels: running does not work, so it turns and fights.
+    for (int i = 0; i < 8 && b.bot->retreating(); ++i) b.Choose();
+    EXPECT_FALSE(b.bot->retreating());
+    EXPECT_TRUE(b.bot->standing());
+    EXPECT_GT(b.Choose().move.x, 0.5f);
+
+    // Shot at from afar while it runs: its bar keeps falling, so it turns as well.
+    BotRoom far({int(Kind::Knight), int(Kind::Mage)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+    far.Bars(0, 0.5f, 0.5f);
+    far.Choose();
+    ASSERT_TRUE(far.bot->retreating());
+    far.Bars(0, 0.45f, 0.5f);
+    far.Choose();
+    EXPECT_TRUE(far.bot->retreating()) << "a little lost on the way out is no failure";
+    far.Bars(0, 0.3f, 0.5f);
+    EXPECT_GT(far.Choose().move.x, 0.5f);
+    EXPECT_TRUE(far.bot->standing());
+}
+
+// A hurt bot keeps at an opponent only when the bars show the upper hand: a wounded Cleric whose
+// skill bar shows the heal spent, or any opponent far weaker than itself.
+TEST(BotChoice, PressesAWoundedClericWhileItsHealIsSpent) {
+    struct Case {
+        Kind opponent;
+        float health, skill;
+        bool presses;
+    } cases[] = {
+        {Kind::Cleric, 0.6f, 0.2f, true},
+        {Kind::Cleric, 0.6f, 1.0f, false},
+        {Kind::Knight, 0.6f, 0.2f, false},
+        {Kind::Knight, 0.2f, 1.0f, true},
+    };
+    for (const Case& k : cases) {
+        BotRoom b({int(Kind::Knight), int(k.opponent)}, {{0, 0, 0}, {2.5f, 0, 0}}, {0, 1});
+        b.Bars(0, 0.5f, 0.5f);
+        b.Bars(1, k.health, k.skill);
+        EXPECT_EQ(b.Choose().move.x > 0.5f, k.presses) << int(k.opponent) << " at " << k.health << "/" << k.skill;
+        EXPECT_EQ(b.bot->retreating(), !k.presses);
+    }
+}
+
+TEST(BotChoice, ClericHealsAHurtMemberItsStreamsReach) {
+    BotRoom b({int(Kind::Cleric), int(Kind::Knight), int(Kind::Knight)}, {{0, 0, 0}, {2, 0, 0}, {40, 0, 0}}, {0, 0, 1});
+    b.Bars(0, 1, 1);
+    b.Bars(1, 0.9f, 0.5f);
+    EXPECT_FALSE(b.Choose().skill) << "nobody needs it";
+    b.Bars(1, 0.4f, 0.5f);
+    EXPECT_TRUE(b.Choose().skill);
+    b.Place(1, {8, 0, 0});
+    EXPECT_FALSE(b.Choose().skill) << "too far for the streams";
+}
+
+TEST(BotChoice, SpendsEachKindsSkillWhereItWorks) {
+    struct Case {
+        Kind kind;
+        Vector3 opponent;
+        bool skill;
+    } cases[] = {
+        {Kind::Poet, {4, 0, 0}, false},     {Kind::Poet, {2, 0.5f, 0}, true},  // the ring of notes
+        {Kind::Monk, {4, 0, 0}, false},     {Kind::Monk, {1.5f, 1, 0}, true},  // the aura's free blows
+        {Kind::Knight, {4, 0.4f, 0}, true}, {Kind::Knight, {3, 3, 0}, false},  // the rush goes straight
+        {Kind::Mage, {3, 2, 0}, true},                                         // meteors find their targets
+        {Kind::BombMan, {2, 0, 0}, false},                                     // the fog does not fight
+    };
+    for (const Case& k : cases) {
+        BotRoom b({int(k.kind), int(Kind::Knight)}, {{0, 0, 0}, k.opponent}, {0, 1});
+        b.Bars(0, 1, 1);
+        EXPECT_EQ(b.Choose().skill, k.skill)
+            << int(k.kind) << " with the opponent at " << k.opponent.x << "," << k.opponent.y;
+    }
+}
+
+TEST(BotChoice, BombManLinesUpItsThrowAlongAnAxis) {
+    BotRoom b({int(Kind::BombMan), int(Kind::Knight)}, {{0, 0, 0}, {3, 0.4f, 0}}, {0, 1});
+    BotController::Choice c = b.Choose();
+    EXPECT_TRUE(c.attack);
+    EXPECT_TRUE(Towards(c.move, {1, 0})) << "thrown sideways, it lands three units ahead";
+    b.Place(1, {0.3f, 2, 0});
+    c = b.Choose();
+    EXPECT_TRUE(c.attack);
+    EXPECT_TRUE(Towards(c.move, {0, 1}));
+    b.Place(1, {2, 2, 0});
+    c = b.Choose();
+    EXPECT_FALSE(c.attack) << "off both axes a bomb misses";
+    EXPECT_TRUE(Towards(c.move, {-1, 2})) << "to the spot three units beside it";
+}
+
+}  // namespace
+}  // namespace kelvane::testing
