@@ -200,6 +200,7 @@ void RoomService::OnConnect(PeerId id, double now, uint32_t address) {
     p->tokens = config_.messageBurst;
     p->lastRefill = now;
     peers_[id] = std::move(p);
+    helloDeadlines_.emplace(now, id);
 }
 
 void RoomService::OnDisconnect(PeerId id, DisconnectCause cause) {
@@ -292,9 +293,12 @@ void RoomService::Update(double now) {
         identitiesFlushedAt_ = now;
         if (!identities_->Flush() && log) log("cannot write identity bindings: " + identities_->LastError());
     }
-    for (auto& [id, p] : peers_) {
-        if (!p->dropped && !p->authenticated && now - p->connectedAt > config_.helloTimeout)
-            Drop(*p, DisconnectCause::HelloTimeout);
+    while (!helloDeadlines_.empty() && now - helloDeadlines_.top().first > config_.helloTimeout) {
+        const auto [connectedAt, id] = helloDeadlines_.top();
+        helloDeadlines_.pop();
+        Peer* p = FindPeer(id);
+        // The time tells a later connection that reuses the id from the one this entry was for.
+        if (p && !p->authenticated && p->connectedAt == connectedAt) Drop(*p, DisconnectCause::HelloTimeout);
     }
     ReapDropped();
     if (heldSeats_ > 0) ExpireSeats();

@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -194,6 +195,10 @@ private:
     std::map<uint64_t, Room*> roomOrder_;  // creation order, for random join
     std::vector<net::PeerId> dirty_;
     std::vector<net::PeerId> dropped_;
+    // Peers that have yet to introduce themselves, by the time they connected (earliest first): the
+    // hello timeout looks at the expired ones only, not at every peer on every update.
+    std::priority_queue<std::pair<double, net::PeerId>, std::vector<std::pair<double, net::PeerId>>, std::greater<>>
+        helloDeadlines_;
     uint64_t nextRoomSeq_ = 1;
     size_t authenticated_ = 0;
     size_t roomBytes_ = 0;
