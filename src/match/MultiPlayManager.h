@@ -121,6 +121,11 @@ public:
     // The win and lose screens' confirm controls: pay into the profile, save, leave.
     void Win();
     void Lose();
+    // Pays and saves the result of the win or lose screen that shows, as its confirm control
+    // would, without leaving: a result the player has seen is kept when the connection drops
+    // before it is confirmed. Once a result is paid (kept or confirmed) this does nothing, and
+    // after it kept one the confirm controls only leave.
+    void KeepShownResult();
     // Asks the local player's character to leave the room.
     void LeaveRoom();
     int GetPlayerCount() const;
@@ -131,10 +136,13 @@ public:
     // ---- engine hooks ----
     void Awake() override;
     void Start() override;
+    void Update() override;
     void OnDestroy() override;
 
     // ---- room service notifications ----
     void OnLeftRoom() override;
+    void OnDisconnected(net::DisconnectCause cause) override;
+    void OnReconnecting() override;
 
     static void Reflect(TypeBuilder<MultiPlayManager>& t);
 
@@ -148,7 +156,12 @@ private:
     // The "vs" property of the local player's owner; false when it is not known.
     bool ReadVersus(int& vs) const;
 
+    // Pays a win or a loss into the profile and saves.
+    void PayResult(bool won);
+
     bool listening_ = false;
+    bool resultPaid_ = false;      // a result was paid, by a confirm control or kept on a drop
+    bool resultKept_ = false;      // it was kept on a drop: the confirm controls pay nothing more
     float sceneWaveInterval_ = 0;  // the interval as the scene sets it
 };
 

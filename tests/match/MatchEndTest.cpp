@@ -4,6 +4,7 @@
 #include "match/WinCanvas.h"
 #include "platform/animation/Animator.h"
 #include "platform/ui/CanvasGroup.h"
+#include "platform/net/LocalHub.h"
 #include "profile/ProfileStore.h"
 
 namespace kelvane::testing {
@@ -155,6 +156,67 @@ TEST(MatchEnd, ConfirmingTheWinSavesTheResultBeforeLeavingTheRoom) {
     EXPECT_EQ(s->getCrystal, 2);
     EXPECT_TRUE(s->isGetCrystal);
     EXPECT_FALSE(s->isGetCoin);
+}
+
+// What the save store holds for client i's profile (what the lobby will pay on the next start).
+PlayerData* Saved(PlayerCluster& c, int i) {
+    GameObject* holder = c.engine(i).CreateGameObject("Reader");
+    holder->SetActive(false);
+    auto* saved = static_cast<PlayerData*>(holder->AddComponent("PlayerData"));
+    ProfileStore(c.engine(i)).Load(PlayerData::kSaveKey, *saved);
+    return saved;
+}
+
+TEST(MatchEnd, AShownResultIsPaidOnceWhenTheConnectionDropsBeforeItIsConfirmed) {
+    PlayerCluster c(4);
+    ASSERT_TRUE(c.Join());
+    const int teams[] = {0, 1, 1, 1};
+    std::vector<uint32_t> views;
+    for (int i = 0; i < 4; ++i) {
+        c.SetProperties(i, teams[i], "p" + std::to_string(i), 1);
+        views.push_back(c.Spawn(i, 0, {float(i) * 10, 0, 0}));
+        c.profiles[size_t(i)]->loseCount = 4;
+        c.profiles[size_t(i)]->winCount = 7;
+    }
+    ASSERT_TRUE(c.AllSpawned(views));
+    ASSERT_TRUE(c.cluster.StepUntil([&] { return c.Copy(1, views[0])->team == 0 && c.Copy(0, views[1])->team == 1; }));
+    Kill(c, 0, views[0]);
+    ASSERT_TRUE(c.cluster.StepUntil(
+        [&] { return Showing(c.managers[0]->loseCanvas) && Showing(c.managers[1]->winCanvas); }, 3));
+    c.cluster.StepFrames(2);
+
+    // The loser and one winner lose the connection with their screens up; the other winners'
+    // connections hold and pay nothing until confirmed.
+    for (int i : {0, 1}) {
+        auto* transport = dynamic_cast<net::LocalTransport*>(c.client(i).Transport());
+        ASSERT_NE(transport, nullptr);
+        transport->ForceDisconnect();
+    }
+    c.cluster.StepFrames(5);
+    ASSERT_FALSE(c.client(0).IsConnected());  // taking the seat back, or gone
+    PlayerData* loser = Saved(c, 0);
+    EXPECT_TRUE(loser->isGetCoin);
+    EXPECT_EQ(loser->getCoin, 2);
+    EXPECT_EQ(loser->loseCount, 5);
+    PlayerData* winner = Saved(c, 1);
+    EXPECT_TRUE(winner->isGetCrystal);
+    EXPECT_EQ(winner->winCount, 8);
+    EXPECT_FALSE(Saved(c, 2)->isGetCrystal);
+
+    // The winners whose connections held: a kept result is not paid again by the confirm control
+    // (a connection that comes back keeps the stage), nor a confirmed one by a drop just after.
+    c.engine(2).Run([&] { c.managers[2]->KeepShownResult(); });
+    EXPECT_EQ(Saved(c, 2)->winCount, 8);
+    c.engine(2).Run([&] { c.managers[2]->Win(); });
+    c.engine(3).Run([&] {
+        c.managers[3]->Win();
+        c.managers[3]->KeepShownResult();
+    });
+    c.cluster.StepFrames(2);
+    for (int i : {2, 3}) {
+        EXPECT_EQ(Saved(c, i)->winCount, 8) << i;
+        EXPECT_TRUE(Saved(c, i)->isGetCrystal) << i;
+    }
 }
 
 }  // namespace
