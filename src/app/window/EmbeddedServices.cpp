@@ -28,6 +28,22 @@ EmbeddedServices::EmbeddedServices(std::string host, uint16_t port, uint16_t cha
     rankingUrl_ = std::string(loopback ? "http://" : "https://") + h + ":" + std::to_string(port + 2);
 }
 
+std::unique_ptr<EmbeddedServices> EmbeddedServices::Host(const HostOptions& options, std::string& why) {
+    auto hosted = std::make_unique<ServiceHost>();
+    if (!hosted->Start(options)) {
+        why = hosted->error();
+        return nullptr;
+    }
+    auto services = std::make_unique<EmbeddedServices>("127.0.0.1", hosted->relayPort(), hosted->chatPort());
+    // Over HTTPS the certificate names the address the other player uses, so this window uses it too.
+    const std::string address = hosted->AddressToGive();
+    services->rankingUrl_ = hosted->rankingShared() ? "https://" + address.substr(0, address.rfind(':')) + ":" +
+                                                          std::to_string(hosted->httpPort())
+                                                    : "http://127.0.0.1:" + std::to_string(hosted->httpPort());
+    services->hosted_ = std::move(hosted);
+    return services;
+}
+
 EmbeddedServices::~EmbeddedServices() {
     if (rankingServer_) rankingServer_->Stop();
     rankingServer_.reset();

@@ -8,9 +8,14 @@
 // HTTP on a loopback port of this process; remote, the server's ranking port (PORT + 2) on the
 // same host (plain HTTP to a loopback host, HTTPS otherwise). A ranking address set by the
 // player (--ranking-url) wins over both.
+//
+// Hosting (--host): the services run in this process for other machines too (ServiceHost), and
+// the window plays on them over loopback as a remote client would.
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "app/window/ServiceHost.h"
 
 namespace kelvane {
 class Engine;
@@ -35,11 +40,15 @@ public:
     EmbeddedServices();
     // Remote services at host:port (chat at host:chatPort).
     EmbeddedServices(std::string host, uint16_t port, uint16_t chatPort);
+    // Starts the services for others and plays on them; null (with why) when they cannot start.
+    static std::unique_ptr<EmbeddedServices> Host(const HostOptions& options, std::string& why);
     ~EmbeddedServices();
     EmbeddedServices(const EmbeddedServices&) = delete;
     EmbeddedServices& operator=(const EmbeddedServices&) = delete;
 
     bool embedded() const { return remotePort_ == 0; }
+    // The services this window hosts for others; null when it hosts none.
+    const ServiceHost* host() const { return hosted_.get(); }
     // Points the engine's network, chat and HTTP runtimes at these services.
     void Attach(Engine& engine);
     // The ranking database's base address to use instead of the default one.
@@ -67,6 +76,7 @@ private:
     std::unique_ptr<net::LocalHub> chatHub_;
     std::string host_;
     uint16_t remotePort_ = 0, chatPort_ = 0;
+    std::unique_ptr<ServiceHost> hosted_;
 };
 
 }  // namespace kelvane::window

@@ -30,6 +30,7 @@
 #include "app/window/TextCache.h"
 #include "app/window/UiRenderer.h"
 #include "content/Content.h"
+#include "lobby/ConnectionWatch.h"
 #include "lobby/SceneSync.h"
 #include "match/Player.h"
 #include "platform/audio/AudioSystem.h"
@@ -213,6 +214,7 @@ public:
 private:
     void ApplyDeviceRequests();
     void DrawOverlay();
+    void DrawHostBanner();
     void DrawEmptyScreen();
     bool LastFrame() const;
 
@@ -259,7 +261,24 @@ int GameWindowLoop::SetUp() {
     std::error_code ec;
     std::filesystem::create_directories(eo.saveDir, ec);
 
-    if (opt_.server.empty()) {
+    if (opt_.host >= 0) {
+        HostOptions ho;
+        ho.port = uint16_t(opt_.host);
+        ho.bindAddress = opt_.bind;
+        ho.dataDir = eo.saveDir + "/host";
+        ho.tlsCert = opt_.tlsCert;
+        ho.tlsKey = opt_.tlsKey;
+        std::string why;
+        services_ = EmbeddedServices::Host(ho, why);
+        if (!services_) {
+            std::fprintf(stderr, "kelvane: cannot host: %s\n", why.c_str());
+            return 2;
+        }
+        const ServiceHost& h = *services_->host();
+        std::printf("hosting relay=%u chat=%u http=%d address=%s\n", unsigned(h.relayPort()), unsigned(h.chatPort()),
+                    h.httpPort(), h.AddressToGive().c_str());
+        std::fflush(stdout);
+    } else if (opt_.server.empty()) {
         services_ = std::make_unique<EmbeddedServices>();
     } else {
         std::string host;
@@ -402,6 +421,7 @@ void GameWindowLoop::Draw() {
     ui_->DrawAlert(engine, view_);
     advert_.Draw(engine, *painter_, *text_, view_);
     if (!started_ || engine.roots().empty()) DrawEmptyScreen();
+    if (services_->host() && engine.scenes().activeName() == ConnectionWatch::kLobbyScene) DrawHostBanner();
     if (overlay_.visible) DrawOverlay();
     painter_->Flush();
     text_->EndFrame();
@@ -415,6 +435,18 @@ void GameWindowLoop::DrawEmptyScreen() {
                 int(64 * view_.scale), o);
     text_->Draw(*painter_, {{started_ ? "…" : "장면이 아직 없습니다 · No scenes yet", {0.85f, 0.88f, 0.95f, 0.9f}}},
                 {r.x, r.y + r.h * 0.5f, r.w, r.h * 0.1f}, int(26 * view_.scale), o);
+}
+
+// In the lobby of a hosting window: what the other person runs to join, in both languages.
+void GameWindowLoop::DrawHostBanner() {
+    const ServiceHost& h = *services_->host();
+    const std::string line = "호스트 · Hosting — 상대는 / the other player runs:  " + h.JoinCommand();
+    const float w = 900, top = 66;
+    SDL_FRect r{view_.x + (1280 - w) / 2 * view_.scale, view_.y + top * view_.scale, w * view_.scale, 30 * view_.scale};
+    painter_->FillRoundRect(r.x, r.y, r.w, r.h, 8 * view_.scale, {0, 0, 0, 0.6f});
+    TextLayoutOptions o;
+    o.alignment = 4;
+    text_->Draw(*painter_, {{line, {1, 0.9f, 0.55f, 1}}}, {r.x, r.y, r.w, r.h}, int(18 * view_.scale), o);
 }
 
 void GameWindowLoop::DrawOverlay() {

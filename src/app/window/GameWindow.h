@@ -9,13 +9,16 @@
 namespace kelvane::window {
 
 struct WindowOptions {
-    std::string server;      // "HOST:PORT": play online; empty: embedded services
-    int chatPort = 0;        // chat port of the server; 0: PORT + 1
-    std::string rankingUrl;  // the ranking database's base address; empty: the embedded or the server's
-    std::string saveDir;     // the save folder; empty: the user's data folder
-    std::string contentDir;  // templates/ and scenes/; empty: the built-in data folder
-    std::string language;    // ko, en, ja, vi; empty: from the locale
-    std::string scene;       // start at this scene instead of the start scene
+    std::string server;            // "HOST:PORT": play online; empty: embedded services
+    int chatPort = 0;              // chat port of the server; 0: PORT + 1
+    std::string rankingUrl;        // the ranking database's base address; empty: the embedded or the server's
+    int host = -1;                 // host the services for others on this port (0: free ports); -1: do not
+    std::string bind = "0.0.0.0";  // hosting: the address the services listen on
+    std::string tlsCert, tlsKey;   // hosting: serve the ranking over HTTPS to other machines too
+    std::string saveDir;           // the save folder; empty: the user's data folder
+    std::string contentDir;        // templates/ and scenes/; empty: the built-in data folder
+    std::string language;          // ko, en, ja, vi; empty: from the locale
+    std::string scene;             // start at this scene instead of the start scene
     bool fullscreen = false;
     bool autoplay = false;
     int matches = 1;

@@ -1,22 +1,59 @@
 // kelvane: the game in a desktop window.
 //
-//   kelvane [--config FILE] [--server HOST:PORT] [--chat-port Q] [--ranking-url URL] [--data-dir D] [--lang ko|en|ja|vi] [--fullscreen]
+//   kelvane [--config FILE] [--host [PORT] [--bind ADDR] [--tls-cert C --tls-key K]]
+//           [--server HOST:PORT] [--chat-port Q] [--ranking-url URL] [--data-dir D] [--lang ko|en|ja|vi] [--fullscreen]
 //           [--autoplay] [--matches N] [--players P] [--frames N --screenshot FILE.png]
 //           [--report FILE.json] [--seed K] [--scene NAME] [--content-dir C] [--fixed-step]
 //           [--no-vsync] [--bench-frames N] [--event FRAME:click:X:Y …] [--contact-sheet FILE.png]
 //
 // By default the online services run inside the process and the window opens at the start
-// scene. Exit code 0 on a normal close, when the frame count is reached or autoplay is done.
+// scene. --host runs them for a second player as well (ServiceHost), and prints one line
+// `hosting relay=P chat=Q http=R address=HOST:P` once they listen. Options may also come from a
+// file: --config FILE, else $XDG_CONFIG_HOME/kelvane/kelvane.conf when it exists. Exit code 0 on a normal close, when
+// the frame count is reached or autoplay is done.
 #include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/window/ContactSheet.h"
 #include "app/window/GameWindow.h"
 
+namespace {
+
+// $XDG_CONFIG_HOME/kelvane/kelvane.conf (~/.config/kelvane/kelvane.conf when it is unset or not an
+// absolute path): read when it exists and no --config names another file.
+std::string DefaultConfigFile() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    std::string base = xdg && xdg[0] == '/' ? xdg : "";
+    if (base.empty()) {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return {};
+        base = std::string(home) + "/.config";
+    }
+    return base + "/kelvane/kelvane.conf";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     kelvane::window::WindowOptions o;
     CLI::App app{"Kelvane"};
-    app.set_config("--config", "", "Read options from a file of `key = value` lines");
+    app.set_config("--config", DefaultConfigFile(),
+                   "Read options from a file of `key = value` lines (default: $XDG_CONFIG_HOME/kelvane/kelvane.conf)");
     app.add_option("--server", o.server, "play online against kelvane-server at HOST:PORT");
+    app.add_option("--host", o.host,
+                   "host the services for a second player on PORT (default 7777; chat PORT + 1, ranking PORT + 2)")
+        ->expected(0, 1)
+        ->default_str("7777")
+        ->check(CLI::Range(0, 65535));
+    app.add_option("--bind", o.bind, "with --host: the address the services listen on (default: every interface)");
+    auto* cert = app.add_option("--tls-cert", o.tlsCert, "with --host: PEM certificate to serve the ranking over HTTPS")
+                     ->check(CLI::ExistingFile);
+    auto* key = app.add_option("--tls-key", o.tlsKey, "with --host: its PEM private key")->check(CLI::ExistingFile);
+    cert->needs(key);
+    key->needs(cert);
     app.add_option("--chat-port", o.chatPort, "the server's chat port (default PORT + 1)")->check(CLI::Range(0, 65535));
     app.add_option("--ranking-url", o.rankingUrl,
                    "base address of the ranking database (default: the embedded one, or the server's at PORT + 2)");
@@ -42,6 +79,10 @@ int main(int argc, char** argv) {
     std::string contactSheet;
     app.add_option("--contact-sheet", contactSheet, "draw every character and enemy kind into this PNG and exit");
     CLI11_PARSE(app, argc, argv);
+    if (o.host >= 0 && !o.server.empty()) {
+        std::fprintf(stderr, "kelvane: --host and --server exclude each other\n");
+        return 2;
+    }
     if (!contactSheet.empty())
         return kelvane::window::WriteContactSheet(contactSheet, o.contentDir.empty() ? "" : o.contentDir + "/art");
     o.vsync = !noVsync;

@@ -99,11 +99,12 @@ WindowRun::~WindowRun() {
 
 int WindowRun::Run(const std::vector<std::string>& args, int timeoutSeconds, const std::string& env) {
     // The sound device of a test machine is the dummy one unless the test says otherwise; system
-    // libraries loaded by the window leak at exit, which is not ours to report.
+    // libraries loaded by the window leak at exit, which is not ours to report. The user's own
+    // config file stays out of it (a test may name another config folder in env).
     std::string cmd = "cd " + Quote(dir_.string()) + " && env SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " +
-                      env + " timeout -k 5 " + std::to_string(timeoutSeconds) +
-                      " xvfb-run -a -s '-screen 0 1280x800x24' " + Quote(Binary().string()) + " --data-dir " +
-                      Quote((dir_ / "save").string());
+                      "XDG_CONFIG_HOME=" + Quote((dir_ / "config").string()) + " " + env + " timeout -k 5 " +
+                      std::to_string(timeoutSeconds) + " xvfb-run -a -s '-screen 0 1280x800x24' " +
+                      Quote(Binary().string()) + " --data-dir " + Quote((dir_ / "save").string());
     for (const std::string& a : args) cmd += " " + Quote(a);
     cmd += " 2>&1";
     output_.clear();

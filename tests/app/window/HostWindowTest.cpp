@@ -1,0 +1,113 @@
+// A window that hosts the services for a second person (`kelvane --host PORT`): another client
+// reaches its relay over loopback and joins the room its player opened with Play, and the lobby
+// shows the line the other person runs.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "app/window/WindowHarness.h"
+#include "platform/net/EnetTransport.h"
+#include "platform/net/NetworkClient.h"
+
+namespace kelvane::testing {
+namespace {
+
+bool FreeOnLoopback(int type, int port) {
+    int fd = ::socket(AF_INET, type, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A relay port whose chat (PORT + 1, UDP) and ranking (PORT + 2, TCP) neighbours are free too.
+int FreeHostPort() {
+    std::mt19937 random{std::random_device{}()};
+    for (int tries = 0; tries < 100; ++tries) {
+        const int p = 20000 + int(random() % 30000);
+        if (FreeOnLoopback(SOCK_DGRAM, p) && FreeOnLoopback(SOCK_DGRAM, p + 1) && FreeOnLoopback(SOCK_STREAM, p + 2))
+            return p;
+    }
+    return 0;
+}
+
+bool Drew(const nlohmann::json& report, const std::string& text) {
+    for (const auto& t : report["texts"])
+        if (t["text"] == text) return true;
+    return false;
+}
+
+struct JoinFailures : net::NetworkListener {
+    int failed = 0;
+    void OnJoinRandomFailed(net::JoinError) override { ++failed; }
+};
+
+// Window pixels: the first-run windows as in the play-flow test, then Play (640, 700).
+TEST(HostWindowTest, AHostWindowsServicesTakeASecondPlayerIntoTheRoomItsPlayerOpened) {
+    const std::string why = WindowRun::SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const int port = FreeHostPort();
+    ASSERT_GT(port, 0);
+    WindowRun run("host");
+    std::atomic<int> code{-2};  // -2 while the window runs
+    std::thread window([&] {
+        std::vector<std::string> args = {"--host",   std::to_string(port), "--bind",     "127.0.0.1", "--lang",
+                                         "en",       "--fixed-step",       "--no-vsync", "--frames",  "1700",
+                                         "--report", "report.json"};
+        for (const char* e : {"400:click:640:560", "510:click:640:440", "520:text:Mina", "540:click:640:560",
+                              "600:click:765:560", "660:click:640:700"}) {
+            args.push_back("--event");
+            args.push_back(e);
+        }
+        code = run.Run(args, 400);
+    });
+
+    net::NetworkClient guest;
+    JoinFailures failures;
+    guest.AddListener(&failures);
+    net::EnetTransportConfig link;
+    link.port = uint16_t(port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    bool connecting = false, joining = false;
+    int seenFailures = 0;
+    while (std::chrono::steady_clock::now() < deadline && !guest.InRoom()) {
+        if (!connecting)
+            connecting = guest.Connect(std::make_unique<net::EnetTransport>(link), {}, "guest1", "Guest",
+                                       "guest-secret-0123456789");
+        guest.Service(net::SteadySeconds());
+        if (failures.failed != seenFailures) {  // no room yet: the host has not pressed Play
+            seenFailures = failures.failed;
+            joining = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        if (guest.IsConnected() && !joining) joining = guest.JoinRandomRoom();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(guest.InRoom()) << "the guest found no room of the host's";
+    EXPECT_EQ(guest.PlayerCount(), 2u);
+    while (std::chrono::steady_clock::now() < deadline && code == -2) {  // stay until the window ends
+        guest.Service(net::SteadySeconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    window.join();
+    ASSERT_EQ(code.load(), 0) << run.output().substr(0, 4000);
+    EXPECT_NE(run.output().find("hosting relay=" + std::to_string(port)), std::string::npos)
+        << run.output().substr(0, 2000);
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(report["room"]["members"], 2) << report["room"].dump();
+    EXPECT_TRUE(Drew(report, "127.0.0.1:" + std::to_string(port))) << "the lobby shows the line to give";
+}
+
+}  // namespace
+}  // namespace kelvane::testing
