@@ -15,6 +15,32 @@ namespace kelvane {
 
 namespace {
 
+// Ticks of the serialization rate (10 a second by default).
+constexpr int kUnchangedResendTicks = 10;
+constexpr int kBarelyMovedTicks = 3;
+// Largest move of a streamed vector, in its steps, that counts as barely moving (1/16 unit).
+constexpr int32_t kBarelyMovedSteps = 8;
+
+// A section's length: seven bits a byte, low bits first.
+void WriteSectionLength(std::vector<uint8_t>& out, size_t len) {
+    while (len >= 0x80) {
+        out.push_back(uint8_t(len | 0x80));
+        len >>= 7;
+    }
+    out.push_back(uint8_t(len));
+}
+
+bool ReadSectionLength(std::span<const uint8_t> bytes, size_t& pos, size_t& len) {
+    len = 0;
+    for (int shift = 0; shift < 21; shift += 7) {
+        if (pos >= bytes.size()) return false;
+        const uint8_t b = bytes[pos++];
+        len |= size_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) return true;
+    }
+    return false;
+}
+
 net::NetVec3 ToNet(Vector3 v) { return {v.x, v.y, v.z}; }
 Vector3 FromNet(const net::NetVec3& v) { return {v.x, v.y, v.z}; }
 
@@ -198,7 +224,12 @@ void NetworkRuntime::OnObjectDestroyed(uint32_t viewId) {
     else engine_.Destroy(g);
 }
 
+void NetworkRuntime::OnPlayerEntered(const net::PlayerInfo&) {
+    sent_.clear();  // the newcomer gets every object's state at the next tick
+}
+
 void NetworkRuntime::OnLeftRoom() {
+    sent_.clear();
     holding_ = false;
     held_.clear();
     // Copies that outlived the room (their hooks already ran) no longer have a network id.
@@ -254,39 +285,60 @@ void NetworkRuntime::OnStream(uint32_t viewId, uint32_t sender, std::span<const 
     // One length-prefixed section per observed behaviour, in component order.
     size_t pos = 0;
     for (auto& c : g->components()) {
-        auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
+        auto* nb = ComponentCast<NetworkBehaviour>(c.get());
         if (!nb || !nb->Observed()) continue;
-        if (pos + 2 > bytes.size()) return;
-        size_t len = size_t(bytes[pos]) | size_t(bytes[pos + 1]) << 8;
-        pos += 2;
-        if (pos + len > bytes.size()) return;
+        size_t len = 0;
+        if (!ReadSectionLength(bytes, pos, len) || pos + len > bytes.size()) return;
         NetworkStreamReader reader(bytes.subspan(pos, len));
         nb->OnDeserialize(reader);
         pos += len;
     }
 }
 
+// An object's state goes out when it changed; an object that barely moved waits a few ticks,
+// and one that did not change at all is sent again once a second only, for a member that lost
+// the last update. Streams are unreliable: the newest one received counts.
+bool NetworkRuntime::DueToSend(const SentStream& now, SentStream& before) {
+    ++before.ticksSince;
+    int32_t drift = now.sections.size() == before.sections.size() ? 0 : -1;
+    for (size_t i = 0; drift >= 0 && i < now.sections.size(); ++i) {
+        const int32_t d = NetworkStreamWriter::VectorDrift(now.sections[i], before.sections[i]);
+        drift = d < 0 ? -1 : std::max(drift, d);
+    }
+    if (drift < 0 || drift > kBarelyMovedSteps) return true;
+    return before.ticksSince >= (drift == 0 ? kUnchangedResendTicks : kBarelyMovedTicks);
+}
+
 void NetworkRuntime::WriteStreams() {
+    std::unordered_map<uint32_t, SentStream> kept;  // objects gone or no longer ours drop out
+    kept.reserve(sent_.size());
     std::vector<uint8_t> out;
     for (uint32_t view : client_.ObjectIds()) {
         if (!client_.IsMine(view)) continue;
         GameObject* g = FindByViewId(view);
         if (!g || !g->activeInHierarchy()) continue;
-        out.clear();
-        bool any = false;
+        SentStream now;
         for (auto& c : g->components()) {
-            auto* nb = dynamic_cast<NetworkBehaviour*>(c.get());
+            auto* nb = ComponentCast<NetworkBehaviour>(c.get());
             if (!nb || !nb->Observed() || !nb->enabled()) continue;
-            NetworkStreamWriter w;
-            nb->OnSerialize(w);
-            size_t len = std::min<size_t>(w.bytes().size(), 0xffff);
-            out.push_back(uint8_t(len));
-            out.push_back(uint8_t(len >> 8));
-            out.insert(out.end(), w.bytes().begin(), w.bytes().begin() + long(len));
-            any = true;
+            nb->OnSerialize(now.sections.emplace_back());
         }
-        if (any) client_.SendStream(view, out);
+        if (now.sections.empty()) continue;
+        auto before = sent_.find(view);
+        if (before != sent_.end() && !DueToSend(now, before->second)) {
+            kept.emplace(view, std::move(before->second));
+            continue;
+        }
+        out.clear();
+        for (const NetworkStreamWriter& w : now.sections) {
+            const size_t len = std::min(w.bytes().size(), net::kMaxStreamBytes);
+            WriteSectionLength(out, len);
+            out.insert(out.end(), w.bytes().begin(), w.bytes().begin() + long(len));
+        }
+        client_.SendStream(view, out);
+        kept.emplace(view, std::move(now));
     }
+    sent_ = std::move(kept);
 }
 
 void NetworkRuntime::NetworkReceive() {

@@ -75,6 +75,7 @@ public:
     void OnObjectDestroyed(uint32_t viewId) override;
     void OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) override;
     void OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) override;
+    void OnPlayerEntered(const net::PlayerInfo& player) override;
     void OnLeftRoom() override;
     void OnLoadScene(const std::string& name) override;
 
@@ -98,6 +99,12 @@ private:
 
     void RunCall(GameObject& g, const std::string& name, const ValueList& args, uint32_t sender);
     void WriteStreams();
+    // What an owned object last streamed, one writer per observed behaviour.
+    struct SentStream {
+        std::vector<NetworkStreamWriter> sections;
+        int ticksSince = 0;  // serialization ticks since it was sent
+    };
+    static bool DueToSend(const SentStream& now, SentStream& before);
 
     Engine& engine_;
     net::NetworkClient client_;
@@ -111,6 +118,7 @@ private:
     bool holding_ = false;
     bool dispatching_ = false;  // inside the client's dispatch of what the room sent
     std::vector<Held> held_;
+    std::unordered_map<uint32_t, SentStream> sent_;  // by view id
 };
 
 }  // namespace kelvane

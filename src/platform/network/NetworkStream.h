@@ -1,6 +1,14 @@
 #pragma once
 // The byte stream a network object's observed behaviours write (owner) and read (others) at the
 // serialization rate. Reads past the end give zero values and mark the stream bad.
+//
+// The stream is sent many times a second to every member, so it is compact:
+//   - a float is exact: a whole number of small size takes one to three bytes, any other five;
+//   - an int is a variable-length number (small ones take a byte);
+//   - a vector (a position or a velocity, in world units) is sent to 1/kVectorSteps of a unit, far
+//     below what a pixel of the screen shows, each component one to three bytes;
+//   - an angle (degrees) is sent as one byte, 1/256 of a turn, and read back in [0, 360).
+// Both ends use these classes, so the two always agree on the format.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -12,23 +20,39 @@ namespace kelvane {
 
 class NetworkStreamWriter {
 public:
+    static constexpr float kVectorSteps = 128;  // steps per world unit of a streamed vector
+
     void Write(float v);
     void Write(int32_t v);
     void Write(bool v);
     void Write(Vector2 v) {
-        Write(v.x);
-        Write(v.y);
+        WriteVectorComponent(v.x);
+        WriteVectorComponent(v.y);
     }
     void Write(Vector3 v) {
-        Write(v.x);
-        Write(v.y);
-        Write(v.z);
+        WriteVectorComponent(v.x);
+        WriteVectorComponent(v.y);
+        WriteVectorComponent(v.z);
     }
+    void WriteAngle(float degrees);
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::vector<uint8_t>& bytes() { return bytes_; }
 
+    // The largest change of a vector component written so far against the same component in an
+    // earlier stream of the same object, in steps; -1 when anything else differs (another value,
+    // another layout). Lets the sender tell an object that barely moved from one that changed.
+    static int32_t VectorDrift(const NetworkStreamWriter& now, const NetworkStreamWriter& before);
+
 private:
+    void WriteVectorComponent(float v);
+    void PutVar(uint32_t v);
     std::vector<uint8_t> bytes_;
+    // Where each vector component sits in bytes_ and its value in steps.
+    struct Step {
+        uint32_t offset = 0, size = 0;
+        int32_t steps = 0;
+    };
+    std::vector<Step> vectorSteps_;
 };
 
 class NetworkStreamReader {
@@ -38,17 +62,20 @@ public:
     int32_t ReadInt();
     bool ReadBool();
     Vector2 ReadVector2() {
-        float x = ReadFloat();
-        return {x, ReadFloat()};
+        float x = ReadVectorComponent();
+        return {x, ReadVectorComponent()};
     }
     Vector3 ReadVector3() {
-        float x = ReadFloat(), y = ReadFloat();
-        return {x, y, ReadFloat()};
+        float x = ReadVectorComponent(), y = ReadVectorComponent();
+        return {x, y, ReadVectorComponent()};
     }
+    float ReadAngle();
     bool ok() const { return ok_; }
     bool atEnd() const { return pos_ >= bytes_.size(); }
 
 private:
+    float ReadVectorComponent();
+    uint32_t ReadVar();
     bool Take(void* out, size_t n);
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;

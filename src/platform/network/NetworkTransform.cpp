@@ -23,14 +23,14 @@ void NetworkTransform::Start() { rb_ = GetComponent<Rigidbody2D>(); }
 void NetworkTransform::OnSerialize(NetworkStreamWriter& out) {
     out.Write(transform().position().xy());
     out.Write(rb_ ? rb_->velocity() : Vector2{});
-    out.Write(transform().eulerAngles().z);
+    out.WriteAngle(transform().eulerAngles().z);
     if (syncFacing) out.Write(transform().localScale().x < 0 ? -1.0f : 1.0f);
 }
 
 void NetworkTransform::OnDeserialize(NetworkStreamReader& in) {
     Vector2 p = in.ReadVector2();
     Vector2 v = in.ReadVector2();
-    float a = in.ReadFloat();
+    float a = in.ReadAngle();
     const float facing = syncFacing ? in.ReadFloat() : 1.0f;
     if (!in.ok() || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(v.x) || !std::isfinite(v.y) ||
         !std::isfinite(a))

@@ -16,12 +16,21 @@ namespace {
 struct Pinger : NetworkBehaviour {
     std::vector<std::string> got;
     float hp = 100;
+    Vector3 at{};
+    int reads = 0;
     bool awakeSawIdentity = false;
     void Awake() override { awakeSawIdentity = identity() && identity()->viewId() != 0; }
     void Ping(int n, std::string who) { got.push_back(std::to_string(n) + who); }
     bool Observed() const override { return true; }
-    void OnSerialize(NetworkStreamWriter& w) override { w.Write(hp); }
-    void OnDeserialize(NetworkStreamReader& r) override { hp = r.ReadFloat(); }
+    void OnSerialize(NetworkStreamWriter& w) override {
+        w.Write(hp);
+        w.Write(at);
+    }
+    void OnDeserialize(NetworkStreamReader& r) override {
+        hp = r.ReadFloat();
+        at = r.ReadVector3();
+        reads++;
+    }
     static void Reflect(TypeBuilder<Pinger>& t) { t.Field("hp", &Pinger::hp).Call("Ping", &Pinger::Ping); }
 };
 
@@ -88,6 +97,53 @@ TEST_F(NetworkRuntimeTest, TheOwnerStreamsObservedStateAndDestroyRemovesEveryCop
     cluster.StepFrames(2);
     EXPECT_EQ(cluster.engine(0).FindByName("Pinger"), nullptr);
     EXPECT_EQ(cluster.engine(1).FindByName("Pinger"), nullptr);
+}
+
+// The owner sends an object's state when it changes; unchanged state goes out once a second
+// (for a member that lost an update), and an object that barely moves at a third of the rate.
+TEST_F(NetworkRuntimeTest, StateIsSentWhenItChangesAndRarelyWhenItDoesNot) {
+    GameObject* mine = cluster.net(0).Instantiate("Pinger", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    Pinger* own = mine->GetComponent<Pinger>();
+    Pinger* theirs = cluster.net(1).FindByViewId(view)->GetComponent<Pinger>();
+    ASSERT_TRUE(cluster.StepUntil([&] { return theirs->reads > 0; }));
+
+    theirs->reads = 0;
+    cluster.StepSeconds(3);
+    EXPECT_GE(theirs->reads, 2);
+    EXPECT_LE(theirs->reads, 4);  // not 30
+
+    own->hp = 60;
+    ASSERT_TRUE(cluster.StepUntil([&] { return theirs->hp == 60; }, 0.25));
+
+    struct Case {
+        float perTick;  // world units moved per serialization tick
+        int minReads, maxReads;
+    };
+    for (const Case& c : {Case{0.5f, 18, 21}, Case{0.02f, 5, 8}}) {
+        theirs->reads = 0;
+        for (int frame = 0; frame < 120; ++frame) {  // two seconds, 20 ticks
+            own->at.x += c.perTick / 6;
+            cluster.Step();
+        }
+        EXPECT_GE(theirs->reads, c.minReads) << c.perTick;
+        EXPECT_LE(theirs->reads, c.maxReads) << c.perTick;
+        EXPECT_NEAR(theirs->at.x, own->at.x, c.perTick * 3 + 0.01f) << c.perTick;
+    }
+}
+
+TEST_F(NetworkRuntimeTest, ALostUpdateIsRepairedWithinASecond) {
+    GameObject* mine = cluster.net(0).Instantiate("Pinger", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    Pinger* theirs = cluster.net(1).FindByViewId(view)->GetComponent<Pinger>();
+    cluster.hub().SetUnreliableLoss(1);
+    mine->GetComponent<Pinger>()->hp = 7;
+    cluster.StepSeconds(0.3);
+    EXPECT_EQ(theirs->hp, 100);
+    cluster.hub().SetUnreliableLoss(0);
+    EXPECT_TRUE(cluster.StepUntil([&] { return theirs->hp == 7; }, 1.2));
 }
 
 }  // namespace
