@@ -5,7 +5,8 @@ For each stage K and seed S it runs
   kelvane-sim --players N --mode single --stage LevelK --seconds 900 --seed S [extra arguments]
 and prints, per stage, the wins out of the seeds, the median time of the wins and each run's
 outcome ("w84" a win after 84 s, "l120" a loss, "n900" undecided); then every template tagged as
-an enemy that the runs spawned, with counts, and the runs whose stderr names a missing template.
+an enemy, and every summoned creature, that the runs spawned, with counts, and the runs whose
+stderr names a missing template.
 
   python3 scripts/stage_runs.py --sim build/release/src/app/kelvane-sim --players 1 --seeds 10 --jobs 4
   python3 scripts/stage_runs.py --sim … --stages 10,13 -- --complete-count 1
@@ -58,11 +59,13 @@ def main():
             if no_template:
                 missing.append("Level%d seed %d" % (k, s))
     enemies = collections.Counter()
+    summons = collections.Counter()
     for k in stages:
         wins, marks = [], []
         for s in range(1, a.seeds + 1):
             r = results[(k, s)]
             enemies.update(r.get("enemies", {}))
+            summons.update(r.get("summons", {}))
             o = outcome(r)
             marks.append("%s%d" % (o[0], round(r.get("seconds", 0))))
             if o == "win":
@@ -70,6 +73,7 @@ def main():
         median = statistics.median(wins) if wins else 0
         print("Level%-2d %2d/%d  median %5.1f s   %s" % (k, len(wins), a.seeds, median, " ".join(marks)))
     print("enemies:", ", ".join("%s %d" % kv for kv in sorted(enemies.items())))
+    print("summons:", ", ".join("%s %d" % kv for kv in sorted(summons.items())))
     print("runs naming a missing template:", ", ".join(missing) if missing else "none")
 
 

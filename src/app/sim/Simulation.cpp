@@ -86,7 +86,7 @@ std::string UserId(int client, bool inProcess) {
 // The profile as a returning player left it: id, nickname, and the simulator's character in the
 // roster's middle slot, unlocked (the lobby's join stores the middle entry as the character).
 // Whatever else a reused profile holds stays.
-void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, int kind) {
+void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, int kind, int completeCount) {
     save::SaveStore& store = e.Get<SaveStoreModule>().store();
     nlohmann::json data = store.LoadRaw(PlayerData::kSaveKey).value_or(nlohmann::json::object());
     if (!data.is_object()) data = nlohmann::json::object();
@@ -97,6 +97,7 @@ void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, i
     data["characterIndex"] = kind;
     data["characterOrder"] = nlohmann::json::array({other, entry});
     data["today"] = GetDayInfo::FormatDay(kPinnedDay);
+    if (completeCount >= 0) data["completeCount"] = completeCount;
     store.Save(PlayerData::kSaveKey, data);
     nlohmann::json saved = store.LoadRaw(entry).value_or(nlohmann::json::object());
     if (!saved.is_object()) saved = nlohmann::json::object();
@@ -237,6 +238,7 @@ struct SimClient {
     int hpLost = 0;
     std::set<uint64_t> boxes, pickups;        // network view ids (or, for local objects, object ids)
     std::map<uint32_t, std::string> enemies;  // view id -> template name of the enemies seen
+    std::map<uint32_t, std::string> summons;  // view id -> template name of the summoned creatures seen
     double masterSince = -1;                  // match seconds when this client last became the master
     bool master = false;
     bool watched = false;
@@ -409,6 +411,7 @@ struct Simulation::Impl {
         for (const char* pickup : kPickupTags)
             if (tag == pickup) c.pickups.insert(view ? uint64_t(view) : (uint64_t(1) << 63) | g.id());
         if (view && (tag == "Enemy" || tag == "Chest")) c.enemies.emplace(view, id->templateName());
+        if (view && tag == "Summon") c.summons.emplace(view, id->templateName());
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.
@@ -618,7 +621,7 @@ bool Simulation::Impl::SetupLobby() {
         Engine& e = *c.engine;
         e.Get<SceneSync>();
         const std::string nick = "Bot" + std::to_string(k);
-        WriteProfile(e, UserId(k, hub != nullptr), nick, c.kind);
+        WriteProfile(e, UserId(k, hub != nullptr), nick, c.kind, options.completeCount);
         const std::string start = e.scenes().NameOfBuildIndex(0);
         if (!e.scenes().LoadSceneNow(start)) return Fail("no start scene " + start);
         c.pilot = std::make_unique<LobbyPilot>(e);
@@ -726,6 +729,7 @@ bool Simulation::Impl::SetupDirect() {
             if (!pd) return;
             pd->characterIndex = c.kind;
             pd->nickName = "Bot" + std::to_string(c.index);
+            if (o.completeCount >= 0) pd->completeCount = o.completeCount;
             pd->Save();
             e.Destroy(g);
         });
@@ -915,22 +919,39 @@ const SimResult& Simulation::Finish() {
     std::map<uint32_t, std::string> enemies;
     for (SimClient& c : s.clients) enemies.insert(c.enemies.begin(), c.enemies.end());
     for (auto& [view, kind] : enemies) s.result.enemies[kind] += 1;
+    std::map<uint32_t, std::string> summons;
+    for (SimClient& c : s.clients) summons.insert(c.summons.begin(), c.summons.end());
+    for (auto& [view, kind] : summons) s.result.summons[kind] += 1;
     if (!s.lost) s.CheckAgreement();
     if (s.options.confirm) {
         if (s.viaLobby) {
             // The pilots tap the screens' confirm controls; the match pays the result into the
             // profile, leaves the room, and the lobby comes back and pays it out.
-            for (SimClient& c : s.clients) {
+            // A client whose screen shows a result waits until its lobby has paid it. The match
+            // may have stopped in the very frame the screen appeared, before the pilot saw it, so
+            // the wait goes by the screen, not by what the pilot has noticed.
+            std::vector<bool> shown;
+            for (size_t k = 0; k < s.clients.size(); ++k) {
+                SimClient& c = s.clients[k];
                 c.pilot->setConfirmDelay(0);
                 c.pilot->setConfirmResults(true);
+                shown.push_back(s.result.clients[k].outcome != "none");
             }
+            auto paid = [&](size_t k) { return s.clients[k].pilot->matchesDone() > 0; };
             s.StepUntil(
                 [&] {
-                    for (SimClient& c : s.clients)
-                        if (!c.pilot->lastOutcome().empty() && c.pilot->matchesDone() == 0) return false;
+                    for (size_t k = 0; k < s.clients.size(); ++k)
+                        if (shown[k] && !paid(k)) return false;
                     return true;
                 },
                 kPaySeconds);
+            for (size_t k = 0; k < s.clients.size(); ++k) {
+                if (!paid(k)) continue;
+                if (auto* pd = s.clients[k].engine->FindObjectOfType<PlayerData>(true)) {
+                    s.result.clients[k].lastStage = pd->lastStage;
+                    s.result.clients[k].completeCount = pd->completeCount;
+                }
+            }
         } else {
             // The screens' confirm controls pay the result into the profiles and leave the room.
             for (SimClient& c : s.clients) {
@@ -986,6 +1007,10 @@ std::string SimResult::ToJson() const {
         x["alive"] = c.alive;
         x["hp"] = std::round(double(c.hp) * 100) / 100;
         x["state"] = c.state;
+        if (c.lastStage >= 0) {
+            x["last_stage"] = c.lastStage;
+            x["complete_count"] = c.completeCount;
+        }
         if (social) {
             x["friends"] = c.friends;
             x["chats"] = c.chats;
@@ -1009,6 +1034,7 @@ std::string SimResult::ToJson() const {
     }
     j["clients"] = std::move(list);
     j["enemies"] = enemies;
+    j["summons"] = summons;
     if (social) j["social"] = true;
     if (oneClient) {
         j["wave_enemies"] = waveEnemies;
@@ -1023,6 +1049,63 @@ SimResult RunSimulation(const SimOptions& options) {
     if (!sim.Setup()) return sim.result();
     while (!sim.Done()) sim.Step();
     return sim.Finish();
+}
+
+RowResult RunInARow(SimOptions o, int matches, const std::function<SimResult(const SimOptions&)>& run) {
+    namespace fs = std::filesystem;
+    RowResult row;
+    const bool ownDir = o.dataDir.empty();
+    if (ownDir) o.dataDir = (fs::temp_directory_path() / ("kelvane-sim-row-" + std::to_string(::getpid()))).string();
+    o.confirm = true;
+    if (o.kinds.empty()) o.kinds.push_back(int(Mix(o.seed, 1000) % 10));
+    const uint64_t seed = o.seed;
+    for (int k = 0; k < matches && row.error.empty(); ++k) {
+        o.seed = seed + uint64_t(k);
+        const SimResult r = run ? run(o) : RunSimulation(o);
+        o.completeCount = -1;  // a given count starts the profile; from then on it keeps its own
+        RowResult::Match m;
+        m.stage = r.stage;
+        if (!r.error.empty() || r.clients.empty()) {
+            row.error = r.error.empty() ? "no client in the match" : r.error;
+            row.matches.push_back(m);
+            break;
+        }
+        const ClientResult& c = r.clients.front();
+        m.outcome = c.outcome;
+        m.seconds = r.seconds;
+        m.lastStage = c.lastStage;
+        m.completeCount = c.completeCount;
+        row.matches.push_back(m);
+        row.seconds += r.seconds;
+        row.wins += c.outcome == "win";
+        std::fprintf(stderr, "kelvane-sim: match %d of %d: %s %s after %.0f s\n", k + 1, matches, r.stage.c_str(),
+                     c.outcome.c_str(), r.seconds);
+        if (c.lastStage < 0) row.error = "the lobby did not pay the result of " + r.stage;
+    }
+    if (ownDir) {
+        std::error_code ec;
+        fs::remove_all(o.dataDir, ec);
+    }
+    return row;
+}
+
+std::string RowResult::ToJson() const {
+    auto round = [](double v) { return std::round(v * 100) / 100; };
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const Match& m : matches)
+        list.push_back({{"stage", m.stage},
+                        {"outcome", m.outcome},
+                        {"seconds", round(m.seconds)},
+                        {"last_stage", m.lastStage},
+                        {"complete_count", m.completeCount}});
+    nlohmann::ordered_json j;
+    j["matches"] = std::move(list);
+    j["wins"] = wins;
+    j["seconds"] = round(seconds);
+    j["last_stage"] = matches.empty() ? -1 : matches.back().lastStage;
+    j["complete_count"] = matches.empty() ? -1 : matches.back().completeCount;
+    if (!error.empty()) j["error"] = error;
+    return j.dump();
 }
 
 }  // namespace kelvane::sim

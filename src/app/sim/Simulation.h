@@ -19,6 +19,7 @@
 //
 // In the stage a bot plays each client's character through the HUD's stick and buttons.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ struct SimOptions {
     // declined), all through the lobby's social windows; the match is played in that room.
     bool social = false;
     int chatPort = 0;  // over ENet: the server's chat port (0: PORT + 1)
+    // 0 or more: every client's profile has finished the thirteen stages this many times before
+    // the match (the difficulty of a later pass); below 0 the profile keeps its own count.
+    int completeCount = -1;
 };
 
 struct ClientResult {
@@ -91,6 +95,10 @@ struct ClientResult {
     // Digest of this client's view at the end: every character copy (position, health, skill
     // points, side, alive) and every tile's side.
     std::string state;
+    // With --confirm through the lobby: the profile's next stage (0 for "Level1") and completed
+    // passes once the lobby has paid the result; -1 when it was not paid.
+    int lastStage = -1;
+    int completeCount = -1;
     // With one client per process (--client): match seconds when this client last became the
     // master (0: from the start, -1: never), and the room objects alive at the end.
     double masterSince = -1;
@@ -115,6 +123,9 @@ struct SimResult {
     // Enemies spawned in the match by kind (network objects tagged "Enemy" or "Chest", by
     // template name).
     std::map<std::string, int> enemies;
+    // Creatures that side with a character spawned in the match by template name (network
+    // objects tagged "Summon": the summoner's bats, the wolves of a howl).
+    std::map<std::string, int> summons;
     // Whether every client's view agreed at the end (once the play was paused and the traffic in
     // flight had arrived): the tile owners, every character's health and the network objects
     // alive. `difference` names the first thing two clients saw differently.
@@ -141,6 +152,30 @@ struct SimResult {
 
 // Runs one match from start to end.
 SimResult RunSimulation(const SimOptions& options);
+
+// Matches in a row for one player through the lobby on one profile: each result is confirmed and
+// paid before the next match, so the lobby's next stage follows the profile's lastStage.
+struct RowResult {
+    struct Match {
+        std::string stage, outcome;
+        double seconds = 0;
+        int lastStage = -1, completeCount = -1;  // the profile after the lobby paid the match
+    };
+    std::vector<Match> matches;
+    int wins = 0;
+    double seconds = 0;  // simulated seconds of all the matches
+    std::string error;   // set when a match could not be played or was not paid (the row stops)
+
+    // One line of JSON: {"matches": [{"stage", "outcome", "seconds", "last_stage",
+    // "complete_count"}], "wins", "seconds", "last_stage", "complete_count"} (+ "error").
+    std::string ToJson() const;
+};
+// `options` as for one match (one player, stage "lobby"); `dataDir` keeps the profile between the
+// matches (a temporary folder, removed at the end, when empty). With `completeCount` set, the
+// profile starts from that many passes. Each match is played with seed `seed` + its number; the
+// character is `kinds[0]`, or one drawn from the seed for the whole row. `run` plays one match
+// (RunSimulation when unset).
+RowResult RunInARow(SimOptions options, int matches, const std::function<SimResult(const SimOptions&)>& run = nullptr);
 
 // The same, step by step (benchmarks): Setup, then Step until Done, then Finish.
 class Simulation {

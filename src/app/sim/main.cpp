@@ -3,6 +3,7 @@
 //   kelvane-sim --players N --mode versus|single --stage lobby|LevelK|random --seconds S --seed K
 //               [--server HOST:PORT] [--data-dir D] [--confirm] [--full-time] [--chase-range R]
 //               [--surrender-after S] [--kinds K1,K2,…] [--social [--chat-port Q]]
+//               [--complete-count C] [--stages N]
 //
 // --stage lobby (the default): every client goes through the start scene and the lobby, joins a
 //   random room with the join button (client 0 first, so it is the master), and the master
@@ -27,6 +28,13 @@
 //   seconds of play, so the match is decided in a known time whatever the fight would do.
 // --kinds Knight,Monk,…: the character kind of each client in order (names or numbers 0–9);
 //   without it every client's kind is drawn from the seed.
+// --complete-count C: every profile has finished all thirteen stages C times before the match,
+//   so the stage plays as on pass C + 1 (shorter waves, higher kill targets, tougher enemies).
+// --stages N (one player, through the lobby): N matches in a row in this process, each confirmed
+//   and paid before the next, on one profile, so the lobby's next stage follows the profile's
+//   lastStage (a win moves on, a loss steps back, a win on Level13 starts the next pass). Prints
+//   one JSON line: each match's stage, outcome, seconds and the profile's lastStage and
+//   completeCount after it, and the totals.
 //
 // At the end play pauses everywhere for a second and every client's view is compared with client
 // 0's: "agree" (tile owners, each character's health, the network objects alive), "difference"
@@ -116,6 +124,13 @@ int main(int argc, char** argv) {
     cli.add_flag("--social", o.social, "befriend, chat and invite through the lobby's windows first (2 players)");
     cli.add_option("--chat-port", o.chatPort, "with --server: the server's chat port (default PORT + 1)")
         ->check(CLI::Range(0, 65535));
+    cli.add_option("--complete-count", o.completeCount,
+                   "the profiles have finished all thirteen stages this many times before the match")
+        ->check(CLI::NonNegativeNumber);
+    int inARow = 0;
+    cli.add_option("--stages", inARow,
+                   "one player through the lobby: this many matches in a row on one profile, each confirmed")
+        ->check(CLI::PositiveNumber);
     CLI11_PARSE(cli, argc, argv);
     for (size_t at = 0; !kinds.empty() && at <= kinds.size();) {
         size_t comma = kinds.find(',', at);
@@ -142,6 +157,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "--stage must be lobby, Level1 .. Level13 or random\n");
             return 2;
         }
+    }
+    if (inARow > 0) {
+        if (o.players != 1 || o.stage != "lobby") {
+            std::fprintf(stderr, "--stages needs --players 1 and --stage lobby\n");
+            return 2;
+        }
+        const kelvane::sim::RowResult row = kelvane::sim::RunInARow(o, inARow, Run);
+        if (!row.error.empty()) std::fprintf(stderr, "kelvane-sim: %s\n", row.error.c_str());
+        std::printf("%s\n", row.ToJson().c_str());
+        return row.error.empty() ? 0 : 1;
     }
     kelvane::sim::SimResult r = Run(o);
     if (!r.error.empty()) std::fprintf(stderr, "kelvane-sim: %s\n", r.error.c_str());

@@ -96,6 +96,35 @@ TEST(Simulation, TwoClientsThroughTheLobbyPlayADecidedMatchAndArePaid) {
     }
 }
 
+// One player in a row through the lobby on one profile: a win on the last stage finishes the pass,
+// and the lobby's next stage is the first one of the next pass.
+TEST(Simulation, InARowAWinOnTheLastStageStartsTheNextPassAtTheFirstStage) {
+    kelvane::testing::TempDir dir;
+    {
+        save::SaveStore store(dir / "clients/client-0");
+        store.Save("data", nlohmann::json{{"lastStage", 12}});
+    }
+    SimOptions o;
+    o.players = 1;
+    o.versus = false;
+    o.seconds = 120;
+    o.seed = 1;
+    o.surrenderAfter = 60;  // the second match is given up, so the row ends in a known time
+    o.dataDir = dir / "clients";
+    const RowResult row = RunInARow(o, 2);
+    ASSERT_EQ(row.matches.size(), 2u) << row.ToJson();
+    EXPECT_TRUE(row.error.empty()) << row.ToJson();
+    EXPECT_EQ(row.matches[0].stage, "Level13");
+    ASSERT_EQ(row.matches[0].outcome, "win") << row.ToJson();
+    EXPECT_EQ(row.matches[0].lastStage, 0);
+    EXPECT_EQ(row.matches[0].completeCount, 1);
+    EXPECT_EQ(row.matches[1].stage, "Level1");
+    EXPECT_EQ(row.matches[1].outcome, "lose");
+    EXPECT_EQ(row.matches[1].lastStage, 0) << "a loss on the first stage stays there";
+    EXPECT_EQ(row.matches[1].completeCount, 1);
+    EXPECT_EQ(row.wins, 1);
+}
+
 TEST(Simulation, PrintsOneJsonLineWithEveryClient) {
     SimOptions o = Versus(1, 5, 2);
     o.versus = false;
