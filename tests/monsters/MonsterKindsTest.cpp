@@ -7,10 +7,10 @@
 #include "monsters/CaveCaterpillar.h"
 #include "monsters/DarknessBeast.h"
 #include "monsters/MonsterFixture.h"
-#include "support/TemplateValues.h"
 #include "monsters/SlugQueen.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/render/SpriteRenderer.h"
+#include "support/TemplateValues.h"
 
 namespace kelvane::testing {
 namespace {
