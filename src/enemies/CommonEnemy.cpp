@@ -23,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "presentation/AudioManager.h"
 #include "profile/PlayerData.h"
+#include "services/GameManager.h"
 #include "services/ObjectPooler.h"
 
 namespace kelvane {
@@ -531,6 +532,37 @@ void CommonEnemy::ClaimTile(GameObject& tile) {
 
 void CommonEnemy::WinCheck() {
     if (MultiPlayManager* m = MultiPlayManager::instance()) m->WinCheck();
+}
+
+void CommonEnemy::ChargeStep(float& attackTimer, bool& attacking, float lungeSeconds) {
+    if (!IsMine() || !isAlive || attacking) return;
+    Transform* target = LiveTarget();
+    if (!target) return;
+    const Vector3 to = target->position();
+    Move();
+    SteerTowards(to);
+    FaceTowards(to);
+    if ((to - transform().position()).sqrMagnitude() >= attackDistance) return;
+    Stop();
+    attackTimer -= engine().time().fixedDeltaTime;
+    if (attackTimer >= 0) return;
+    attacking = true;
+    Idle();
+    LungeAt(to, lungeSeconds);
+    Attack();
+}
+
+void CommonEnemy::SendJumpAttack() {
+    if (IsMine()) CallRpc("JumpAttackAni", CallTarget::All);
+}
+
+void CommonEnemy::PlayJumpAttack() {
+    if (animator) animator->SetTrigger("jumpattack");
+}
+
+void CommonEnemy::LandJumpAttack() {
+    if (GameManager* gm = GameManager::instance()) gm->ShakeCamera(0.4f);
+    SwitchChildOffLater("JumpAttack", 0.1f);
 }
 
 void CommonEnemy::LungeAt(Vector3 point, float seconds) { DOMove(transform(), point, seconds); }

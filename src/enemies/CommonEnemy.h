@@ -158,6 +158,15 @@ protected:
     // What a touch does to a chasing kind: a character hitbox hits (owner only), a tile is
     // claimed, wind pulls and a bat's hit lands.
     void ChaserTouched(Collider2D& other);
+    // The owner's physics step of a chasing kind: run at the live target, facing it; within
+    // reach, stand and count attackTimer down, and when it has run out lunge at the target and
+    // play the attack (attacking until the clip's end clears it).
+    void ChargeStep(float& attackTimer, bool& attacking, float lungeSeconds);
+    // The jump attack of the chasing kinds: the owner tells every client (JumpAttackAni), each
+    // plays "jumpattack", and its landing shakes the camera and switches the jump hitbox off.
+    void SendJumpAttack();
+    void PlayJumpAttack();
+    void LandJumpAttack();
     // The lunge and shake helpers of the chasing kinds.
     void LungeAt(Vector3 point, float seconds);
     void SwitchChildOffLater(const char* child, float seconds);

@@ -7,7 +7,6 @@
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
-#include "services/GameManager.h"
 
 namespace kelvane {
 
@@ -45,21 +44,7 @@ void Goat::OnGroundCounted() {
 
 void Goat::FixedUpdate() {
     MirrorCorrection();
-    if (!IsMine() || !isAlive || attacking) return;
-    Transform* target = LiveTarget();
-    if (!target) return;
-    const Vector3 to = target->position();
-    Move();
-    SteerTowards(to);
-    FaceTowards(to);
-    if ((to - transform().position()).sqrMagnitude() >= attackDistance) return;
-    Stop();
-    attackTimer -= engine().time().fixedDeltaTime;
-    if (attackTimer >= 0) return;
-    attacking = true;
-    Idle();
-    LungeAt(to, kLungeSeconds);
-    Attack();
+    ChargeStep(attackTimer, attacking, kLungeSeconds);
 }
 
 void Goat::StartAttack() { Stop(); }
@@ -70,26 +55,15 @@ void Goat::EndAttack() {
     attackTimer = attackDelay;
 }
 
-void Goat::JumpAttack() {
-    if (IsMine()) CallRpc("JumpAttackAni", CallTarget::All);
-}
+void Goat::JumpAttack() { SendJumpAttack(); }
 
-void Goat::JumpAttackAni() {
-    if (animator) animator->SetTrigger("jumpattack");
-}
+void Goat::JumpAttackAni() { PlayJumpAttack(); }
 
-void Goat::JumpAttackRelease() {
-    if (GameManager* gm = GameManager::instance()) gm->StartRoutine(gm->CamShake(0.2f, 0.4f));
-    SwitchChildOffLater("JumpAttack", 0.1f);
-}
+void Goat::JumpAttackRelease() { LandJumpAttack(); }
 
-void Goat::GetNextBehavior() {
-    ChaseNearerOfPlayerOrTile();
-}
+void Goat::GetNextBehavior() { ChaseNearerOfPlayerOrTile(); }
 
-void Goat::OnTriggerEnter2D(Collider2D& other) {
-    ChaserTouched(other);
-}
+void Goat::OnTriggerEnter2D(Collider2D& other) { ChaserTouched(other); }
 
 void Goat::Damage(kelvane::Attack& attack) { OwnerHit(attack, true, "RPCDamage"); }
 

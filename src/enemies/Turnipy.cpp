@@ -7,7 +7,6 @@
 #include "platform/core/Reflect.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/physics/Rigidbody2D.h"
-#include "services/GameManager.h"
 
 namespace kelvane {
 
@@ -48,22 +47,7 @@ void Turnipy::OnGroundCounted() {
 
 void Turnipy::FixedUpdate() {
     MirrorCorrection();
-    if (!IsMine() || !isAlive || attacking) return;
-    Transform* target = LiveTarget();
-    if (!target) return;
-    const Vector3 to = target->position();
-    Move();
-    SteerTowards(to);
-    // Facing follows the way it runs.
-    SetFacingScale(to.x - transform().position().x > 0 ? -originalScale : originalScale);
-    if ((to - transform().position()).sqrMagnitude() >= attackDistance) return;
-    Stop();
-    attackTimer -= engine().time().fixedDeltaTime;
-    if (attackTimer >= 0) return;
-    attacking = true;
-    Idle();
-    LungeAt(to, kLungeSeconds);
-    Attack();
+    ChargeStep(attackTimer, attacking, kLungeSeconds);
 }
 
 void Turnipy::Drop() {
@@ -82,26 +66,15 @@ void Turnipy::EndAttack() {
     attackTimer = attackDelay;
 }
 
-void Turnipy::JumpAttack() {
-    if (IsMine()) CallRpc("JumpAttackAni", CallTarget::All);
-}
+void Turnipy::JumpAttack() { SendJumpAttack(); }
 
-void Turnipy::JumpAttackAni() {
-    if (animator) animator->SetTrigger("jumpattack");
-}
+void Turnipy::JumpAttackAni() { PlayJumpAttack(); }
 
-void Turnipy::JumpAttackRelease() {
-    if (GameManager* gm = GameManager::instance()) gm->ShakeCamera(0.4f);
-    SwitchChildOffLater("JumpAttack", 0.1f);
-}
+void Turnipy::JumpAttackRelease() { LandJumpAttack(); }
 
-void Turnipy::GetNextBehavior() {
-    ChaseNearerOfPlayerOrTile();
-}
+void Turnipy::GetNextBehavior() { ChaseNearerOfPlayerOrTile(); }
 
-void Turnipy::OnTriggerEnter2D(Collider2D& other) {
-    ChaserTouched(other);
-}
+void Turnipy::OnTriggerEnter2D(Collider2D& other) { ChaserTouched(other); }
 
 void Turnipy::Damage(kelvane::Attack& attack) { OwnerHit(attack, true, "RPCDamage"); }
 
