@@ -124,7 +124,7 @@ KINDS = {
     "PigAverger": dict(hp=330, power=2, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
                        fields={"attackDelay": 3.0, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
-    "Bull": dict(hp=700, power=3, speed=90, reach=4.0, size=[2.8, 2.2], radius=0.7, bar=150, mass=8,
+    "Bull": dict(hp=1250, power=3, speed=65, reach=4.0, size=[2.8, 2.2], radius=0.7, bar=150, mass=8,
                  color=[0.55, 0.3, 0.2, 1], controller="bull", drop="Star",
                  fields={"attackDelay": 2.0, "secondDistance": 36, "frontPosition": "Front", "col": "Attack"}),
 }
@@ -164,7 +164,11 @@ def templates():
 def horde(values, kind):
     """The numbers of a boss that meets every other boss at once (the last stage of a pass)."""
     v = dict(values)
-    v.update(HORDE[kind])
+    h = dict(HORDE[kind])
+    fields = h.pop("fields", None)
+    v.update(h)
+    if fields:
+        v["fields"] = dict(values.get("fields", {}), **fields)
     return v
 
 
@@ -187,7 +191,7 @@ def bull(values, name="Bull"):
 
 # The pirate boar walks on the monster rig (its shot clip sends "Shot"); the others mirror the
 # owner's rig through AnimatorSync, so the throw plays on every screen and the owner throws.
-BOAR = dict(hp=480, speed=70, period=4.0, size=[2.2, 2.0], radius=0.6, drop="Star")
+BOAR = dict(hp=850, speed=50, period=4.0, size=[2.2, 2.0], radius=0.6, drop="Star")
 BOMB = dict(power=2, speed=250, lifetime=1.6, radius=0.35)
 
 
@@ -230,16 +234,19 @@ def pirate_boar_bomb():
 # (front, back, left, right), each holding the picture; the owner streams position and HP itself
 # (no NetworkTransform) and the others mirror its rig through AnimatorSync, so the slash clip's
 # events run on every screen.
-GOBLIN = dict(hp=220, power=2, speed=90, attackDelay=1.2, chase=16, reach=1.2, size=[1.3, 1.5], radius=0.45,
+GOBLIN = dict(hp=385, power=2, speed=65, attackDelay=1.2, chase=16, reach=1.2, size=[1.3, 1.5], radius=0.45,
               drop="Meat")
 # The last stage of a pass brings every boss at once, and the first to die wins it: there each boss
-# is a lighter, slower copy of itself (template "<Kind>Horde"), or nine of them would paint the
-# field within seconds and every hit on a character would carry the enemy side's 30-odd tiles.
+# is a copy of itself (template "<Kind>Horde") that stands where it appears (speed 0), hits with its
+# side's tiles alone (power 0), turns on a character only close by and swings less often. Nine
+# walking bosses painted the field within seconds, so every hit on a character carried the enemy
+# side's 30-odd tiles; standing, they paint only the tiles they appear on, and the stage is one long
+# fight against a boss that the others' reach makes hard to get at.
 HORDE = {
-    "PigAverger": dict(hp=30, power=0, speed=10, radius=0.5),
-    "Bull": dict(hp=30, power=0, speed=10, radius=0.5),
-    "PirateBoar": dict(hp=30, speed=10, radius=0.5, period=8.0),
-    "Goblin": dict(hp=30, power=0, speed=10),
+    "PigAverger": dict(hp=1000, power=0, speed=0, radius=0.5, chase=6, fields={"attackDelay": 5.0}),
+    "Bull": dict(hp=1000, power=0, speed=0, radius=0.5, fields={"attackDelay": 5.0}),
+    "PirateBoar": dict(hp=1000, speed=0, radius=0.5, period=8.0),
+    "Goblin": dict(hp=1000, power=0, speed=0, chase=4, attackDelay=3.0),
 }
 
 

@@ -24,18 +24,20 @@ MONSTERS = {
     "ArmoredSlug":     ("CommonMonster", "enemy_slug", 1.3, [0.35, 0.55, 0.75, 1], 40, 2, 50, 60, 3.0, 1.8, True, "DoubleGroundCount"),
     "CaveCaterpillar": ("CaveCaterpillar", "enemy_cavecaterpillar", 0.7, [0.85, 0.55, 0.2, 1], 10, 1, 30, 12, 1.5, 3.0, False, ""),
     "MohawkBat":       ("SpawnBat", "enemy_bat", 0.9, [0.55, 0.3, 0.65, 1], 40, 4, 170, 30, 2.6, 0.8, True, ""),
-    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 1000, 2, 55, 30, 4.5, 2.4, True, "Meat"),
-    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 1000, 2, 50, 30, 4.8, 2.4, False, "Meat"),
-    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 1050, 2, 70, 30, 4.2, 2.2, True, "Meat"),
-    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 100, 1, 45, 30, 4.8, 2.6, False, "Meat"),
-    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 800, 2, 75, 30, 4.3, 2.2, True, "Meat"),
+    "BlackBear":       ("BlackBear", "enemy_blackbear", 2.4, [0.35, 0.22, 0.15, 1], 1750, 2, 40, 30, 4.5, 2.4, True, "Meat"),
+    "DarknessBeast":   ("DarknessBeast", "enemy_darknessbeast", 2.6, [0.25, 0.15, 0.35, 1], 1750, 2, 35, 30, 4.8, 2.4, False, "Meat"),
+    "ShadowWolf":      ("ShadowWolf", "enemy_shadowwolf", 2.2, [0.3, 0.33, 0.45, 1], 1800, 2, 50, 30, 4.2, 2.2, True, "Meat"),
+    "SlugQueen":       ("SlugQueen", "enemy_slugqueen", 2.6, [0.9, 0.45, 0.65, 1], 175, 1, 45, 30, 4.8, 2.6, False, "Meat"),
+    "WhiteWolf":       ("WhiteWolf", "enemy_whitewolf", 2.3, [0.9, 0.93, 1.0, 1], 1400, 2, 50, 30, 4.3, 2.2, True, "Meat"),
 }
 # The last stage of a pass brings every boss at once (see HORDE in gen_enemies.py): each monster boss
-# meets it as a lighter, slower copy of itself, named "<Kind>Horde".
-HORDE = {"hp": 30, "power": 0, "speed": 8}
+# meets it as a copy of itself that stands its ground, named "<Kind>Horde": speed 0, power 0, a
+# short chase range (6, about 2.2 units in the plane) and a slower swing.
+HORDE = {"hp": 1000, "power": 0, "speed": 0, "chase": 6, "period": 4.0}
 for _kind in ["BlackBear", "DarknessBeast", "ShadowWolf", "SlugQueen", "WhiteWolf"]:
     _v = list(MONSTERS[_kind])
     _v[4], _v[5], _v[6] = HORDE["hp"], HORDE["power"], HORDE["speed"]
+    _v[7], _v[9] = HORDE["chase"], HORDE["period"]
     MONSTERS[_kind + "Horde"] = tuple(_v)
 # The pictures (data/art, scripts/gen_art.py) carry their kinds' colours, so bodies draw them
 # untinted; a kind that borrows another's picture is told apart by a tint. The colours above are

@@ -35,20 +35,22 @@ NETWORK_TEMPLATES = CHARACTERS + [
 ]
 
 # Stage: tile columns and rows, wave interval (s), kill target, boss stage, one random boss.
-# Enemy and boss template lists are filled as the enemy kinds arrive.
+# A pass grows longer stage by stage (data/README.md, "A pass, stage by stage"): the kill targets
+# rise with the waves at 6-7 s; the boss stages send a wave only every 24 s (half of them skip in a
+# first pass), since the waves, not the boss, lost most of their matches.
 STAGES = {
     1:  dict(cols=6, rows=4, wave=6.0, kills=12, boss=False),
-    2:  dict(cols=6, rows=4, wave=6.0, kills=14, boss=False),
-    3:  dict(cols=7, rows=4, wave=5.5, kills=16, boss=False),
-    4:  dict(cols=7, rows=4, wave=5.5, kills=18, boss=False),
-    5:  dict(cols=7, rows=5, wave=8.0, kills=0, boss=True, oneBoss=True),
-    6:  dict(cols=7, rows=5, wave=5.5, kills=17, boss=False),
-    7:  dict(cols=8, rows=5, wave=5.5, kills=19, boss=False),
-    8:  dict(cols=8, rows=5, wave=5.5, kills=19, boss=False),
-    9:  dict(cols=8, rows=5, wave=5.5, kills=20, boss=False),
-    10: dict(cols=10, rows=5, wave=8.0, kills=0, boss=True, oneBoss=True),
-    11: dict(cols=9, rows=5, wave=6.0, kills=25, boss=False),
-    12: dict(cols=9, rows=5, wave=5.5, kills=26, boss=False),
+    2:  dict(cols=6, rows=4, wave=6.5, kills=14, boss=False),
+    3:  dict(cols=7, rows=4, wave=6.5, kills=15, boss=False),
+    4:  dict(cols=7, rows=4, wave=6.5, kills=16, boss=False),
+    5:  dict(cols=7, rows=5, wave=24.0, kills=0, boss=True, oneBoss=True),
+    6:  dict(cols=7, rows=5, wave=6.5, kills=18, boss=False),
+    7:  dict(cols=8, rows=5, wave=6.5, kills=20, boss=False),
+    8:  dict(cols=8, rows=5, wave=7.0, kills=23, boss=False),
+    9:  dict(cols=8, rows=5, wave=6.5, kills=22, boss=False),
+    10: dict(cols=10, rows=5, wave=24.0, kills=0, boss=True, oneBoss=True),
+    11: dict(cols=9, rows=5, wave=7.0, kills=26, boss=False),
+    12: dict(cols=9, rows=5, wave=6.5, kills=27, boss=False),
     13: dict(cols=10, rows=5, wave=5.0, kills=0, boss=True, oneBoss=False),
 }
 # Wave enemies, bosses and the optional extra wave enemy per stage: gentle first (goats alone),
@@ -80,8 +82,9 @@ for k in (10, 13):
 # one of those drawn on Level10, and among every boss on Level13.
 for k in (10, 13):
     BOSSES[k] = BOSSES[k] + ["Goblin"]
-# On Level13 every boss comes at once and the first to die wins the stage: each comes as its lighter
-# "<Kind>Horde" copy, on a wider field, without waves (nine bosses are enough company).
+# On Level13 every boss comes at once and the first to die wins the stage: each comes as its
+# "<Kind>Horde" copy, which stands its ground, on a wider field, without waves (nine bosses are
+# enough company).
 BOSSES[13] = [kind + "Horde" for kind in BOSSES[13]]
 ENEMIES[13] = []
 COCK[13] = ""

@@ -5,8 +5,9 @@ For each stage K and seed S it runs
   kelvane-sim --players N --mode single --stage LevelK --seconds 900 --seed S [extra arguments]
 and prints, per stage, the wins out of the seeds, the median time of the wins and each run's
 outcome ("w84" a win after 84 s, "l120" a loss, "n900" undecided); then every template tagged as
-an enemy, and every summoned creature, that the runs spawned, with counts, and the runs whose
-stderr names a missing template.
+an enemy, and every summoned creature, that the runs spawned, with counts; the kinds of
+data/templates that none of the runs spawned (a "<Kind>Horde" copy counts for its kind); and the
+runs whose stderr names a missing template.
 
   python3 scripts/stage_runs.py --sim build/release/src/app/kelvane-sim --players 1 --seeds 10 --jobs 4
   python3 scripts/stage_runs.py --sim … --stages 10,13 -- --complete-count 1
@@ -15,8 +16,11 @@ import argparse
 import collections
 import concurrent.futures
 import json
+import os
 import statistics
 import subprocess
+
+TEMPLATES = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data", "templates")
 
 
 def run(sim, players, stage, seed, seconds, extra):
@@ -33,6 +37,20 @@ def outcome(result):
     if "win" in seen:
         return "win"
     return "lose" if "lose" in seen else "none"
+
+
+def kinds():
+    """The enemy kinds (templates tagged "Enemy" or "Chest") and summoned creatures ("Summon")."""
+    found = set()
+    for name in os.listdir(TEMPLATES):
+        with open(os.path.join(TEMPLATES, name), encoding="utf-8") as f:
+            if json.load(f).get("tag") in ("Enemy", "Chest", "Summon"):
+                found.add(kind_of(name[:-len(".json")]))
+    return found
+
+
+def kind_of(template):
+    return template[:-len("Horde")] if template.endswith("Horde") else template
 
 
 def main():
@@ -74,6 +92,8 @@ def main():
         print("Level%-2d %2d/%d  median %5.1f s   %s" % (k, len(wins), a.seeds, median, " ".join(marks)))
     print("enemies:", ", ".join("%s %d" % kv for kv in sorted(enemies.items())))
     print("summons:", ", ".join("%s %d" % kv for kv in sorted(summons.items())))
+    unseen = kinds() - {kind_of(t) for t in list(enemies) + list(summons)}
+    print("kinds never spawned:", ", ".join(sorted(unseen)) if unseen else "none")
     print("runs naming a missing template:", ", ".join(missing) if missing else "none")
 
 

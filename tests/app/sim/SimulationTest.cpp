@@ -108,7 +108,7 @@ TEST(Simulation, InARowAWinOnTheLastStageStartsTheNextPassAtTheFirstStage) {
     o.players = 1;
     o.versus = false;
     o.seconds = 120;
-    o.seed = 1;
+    o.seed = 2;             // a seed whose player wins the last stage within its first minute
     o.surrenderAfter = 60;  // the second match is given up, so the row ends in a known time
     o.dataDir = dir / "clients";
     const RowResult row = RunInARow(o, 2);
