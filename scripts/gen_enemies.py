@@ -121,7 +121,7 @@ KINDS = {
     "MoleKing": dict(hp=30, power=6, speed=0, size=[1.3, 1.1], radius=0.55,
                      color=[0.45, 0.32, 0.25, 1], controller="moleking", drop="Meat",
                      fields={"attackObject": "Attack"}),
-    "PigAverger": dict(hp=330, power=2, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
+    "PigAverger": dict(hp=350, power=2, speed=100, reach=4.0, chase=36, size=[2.6, 2.4], radius=1.1,
                        bar=150, mass=8, color=[0.96, 0.62, 0.68, 1], controller="pigavenger", drop="Star",
                        fields={"attackDelay": 3.0, "arms": ["Arms/ArmL", "Arms/ArmR"], "col": "@"}),
     "Bull": dict(hp=1250, power=3, speed=65, reach=4.0, size=[2.8, 2.2], radius=0.7, bar=150, mass=8,
