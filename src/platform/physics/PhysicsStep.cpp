@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/Box2DOverrides.h"
 #include "platform/physics/PhysicsWorldImpl.h"
 #include "platform/physics/Rigidbody2D.h"
 
@@ -25,7 +26,10 @@ void PhysicsWorld::SyncTransforms() { impl_->SyncAll(); }
 void PhysicsWorld::FixedStep() {
     impl_->SyncAll();
     impl_->PrepareMoves();
-    impl_->world.Step(engine_.time().fixedDeltaTime, 8, 3);
+    {
+        physics_detail::EngineStepScope fast;
+        impl_->world.Step(engine_.time().fixedDeltaTime, 8, 3);
+    }
     impl_->WriteBack();
     impl_->Dispatch();
 }
