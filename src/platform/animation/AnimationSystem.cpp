@@ -76,15 +76,15 @@ bool AnimationSystem::AddController(std::string name, const nlohmann::json& desc
 }
 
 void AnimationSystem::Add(Animator& a) {
-    if (std::find(animators_.begin(), animators_.end(), a.id()) != animators_.end()) return;
-    animators_.push_back(a.id());
+    if (std::find(animators_.begin(), animators_.end(), &a) != animators_.end()) return;
+    animators_.push_back(&a);
 }
 
 void AnimationSystem::Remove(const Animator& a) {
-    auto it = std::find(animators_.begin(), animators_.end(), a.id());
+    auto it = std::find(animators_.begin(), animators_.end(), &a);
     if (it == animators_.end()) return;
     if (passDepth_ > 0) {
-        *it = 0;
+        *it = nullptr;
         removed_++;
     } else {
         animators_.erase(it);
@@ -99,14 +99,12 @@ void AnimationSystem::LateFrame() {
     // Animators enabled during the pass join the next frame.
     size_t n = animators_.size();
     for (size_t i = 0; i < n; ++i) {
-        ObjectId id = animators_[i];
-        if (id == 0) continue;
-        auto* a = static_cast<Animator*>(engine_.FindComponent(id));
+        Animator* a = animators_[i];
         if (a && a->isActiveAndEnabled()) a->Advance(dt);
     }
     passDepth_--;
     if (passDepth_ == 0 && removed_ > 0) {
-        std::erase(animators_, ObjectId(0));
+        std::erase(animators_, nullptr);
         removed_ = 0;
     }
 }

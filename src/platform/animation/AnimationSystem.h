@@ -43,7 +43,10 @@ public:
 private:
     Engine& engine_;
     std::unordered_map<std::string, std::shared_ptr<const AnimatorController>> cache_;
-    std::vector<ObjectId> animators_;  // component ids; 0 marks a removed entry
+    // The enabled animators in the order they were enabled. An animator leaves the list when it is
+    // disabled or destroyed (Animator::OnDisable, OnDestroy), so the pointers held are live; a
+    // null one marks an entry removed during the pass.
+    std::vector<Animator*> animators_;
     size_t removed_ = 0;
     int passDepth_ = 0;
     std::string lastError_;

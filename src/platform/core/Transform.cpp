@@ -27,7 +27,7 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
     return {div(xy.x, s.x), div(xy.y, s.y), div(world.z - p.z, s.z)};
 }
 
-void Transform::SetPosition(Vector3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vector3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 Vector3 Transform::eulerAngles() const {
     if (!parent_) return localEuler_;
@@ -37,10 +37,10 @@ Vector3 Transform::eulerAngles() const {
 
 void Transform::SetEulerAngles(Vector3 e) {
     if (!parent_) {
-        localEuler_ = e;
+        SetLocalEulerAngles(e);
         return;
     }
-    localEuler_ = {e.x, e.y, e.z - parent_->eulerAngles().z};
+    SetLocalEulerAngles({e.x, e.y, e.z - parent_->eulerAngles().z});
 }
 
 Vector3 Transform::lossyScale() const {
@@ -80,7 +80,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetEulerAngles(we);
         Vector3 ps = parent_ ? parent_->lossyScale() : Vector3::one();
         auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-        localScale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        SetLocalScale({div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)});
     }
     owner_->OnParentChanged(wasActive);
 }

@@ -2,6 +2,7 @@
 // Position, Euler rotation (degrees) and scale of a game object, relative to its parent, with the
 // ordered list of children. World values compose the parent chain in the play plane: the parent's
 // scale and z rotation apply to the child's local position; x and y rotations are carried along.
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,16 @@ public:
     GameObject& gameObject() const { return *owner_; }
 
     Vector3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) { Assign(localPosition_, p, poseVersion_); }
     Vector3 localEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vector3 e) { localEuler_ = e; }
+    void SetLocalEulerAngles(Vector3 e) { Assign(localEuler_, e, poseVersion_); }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) { Assign(localScale_, s, scaleVersion_); }
+    // Counters of the changes to the local position and rotation, and to the local scale: whoever
+    // keeps a transform's last seen state (the physics world, every step) compares these instead
+    // of the values. A write of the value already there changes nothing.
+    uint32_t poseVersion() const { return poseVersion_; }
+    uint32_t scaleVersion() const { return scaleVersion_; }
 
     Vector3 position() const;
     void SetPosition(Vector3 p);
@@ -55,6 +61,11 @@ private:
     friend class GameObject;
     friend class Engine;
     void DetachFromParent();
+    static void Assign(Vector3& field, Vector3 value, uint32_t& version) {
+        if (field == value) return;
+        field = value;
+        ++version;
+    }
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -62,6 +73,8 @@ private:
     Vector3 localPosition_{};
     Vector3 localEuler_{};
     Vector3 localScale_{1, 1, 1};
+    uint32_t poseVersion_ = 0;
+    uint32_t scaleVersion_ = 0;
 };
 
 }  // namespace kelvane

@@ -19,10 +19,11 @@ class Transform;
 
 namespace physics_detail {
 
-// One level of a transform chain as last seen, to notice moves without recomputing world poses.
+// One level of a transform chain as last seen, to notice moves without recomputing world poses:
+// the transform and the change counters of its pose and scale.
 struct ChainLevel {
     const Transform* t = nullptr;
-    Vector3 pos{}, euler{}, scale{};
+    uint32_t pose = 0, scale = 0;
 };
 
 // A transform chain from an object to its root, with room for three levels in place (the sync
@@ -164,8 +165,7 @@ inline b2BodyType ToB2(RigidbodyType2D t) {
 
 inline void CaptureChain(const Transform& t, Chain& out) {
     out.clear();
-    for (const Transform* p = &t; p; p = p->parent())
-        out.push_back({p, p->localPosition(), p->localEulerAngles(), p->localScale()});
+    for (const Transform* p = &t; p; p = p->parent()) out.push_back({p, p->poseVersion(), p->scaleVersion()});
 }
 
 // Whether the chain from t to the root differs from the cached one. Levels from poseLevels up
@@ -175,8 +175,8 @@ inline bool ChainChanged(const Chain& chain, const Transform& t, size_t poseLeve
     for (const Transform* p = &t; p; p = p->parent(), ++i) {
         if (i >= chain.size()) return true;
         const ChainLevel& l = chain[i];
-        if (l.t != p || !(l.scale == p->localScale())) return true;
-        if (i < poseLevels && (!(l.pos == p->localPosition()) || !(l.euler == p->localEulerAngles()))) return true;
+        if (l.t != p || l.scale != p->scaleVersion()) return true;
+        if (i < poseLevels && l.pose != p->poseVersion()) return true;
     }
     return i != chain.size();
 }

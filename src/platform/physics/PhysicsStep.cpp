@@ -167,8 +167,7 @@ void PhysicsWorld::Impl::WriteBack() {
         }
         b.pos = p;
         b.angle = a;
-        b.chain[0].pos = t.localPosition();
-        b.chain[0].euler = t.localEulerAngles();
+        b.chain[0].pose = t.poseVersion();
     }
 }
 
