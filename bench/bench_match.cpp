@@ -1,10 +1,14 @@
 // A six-client versus match of computer players for 120 simulated seconds on the in-process room
-// service: how many simulated seconds run per wall second, the share of wall time spent in the
+// service: how many simulated seconds run per wall second (the simulator's own observation of the
+// clients, reported beside, is left out), the share of wall time spent in the
 // physics step (with its contact callbacks), and the traffic per client next to the raw payload
 // of the streamed character state. Beside it, stages against the enemies: two players on a
 // kill-target stage with its full waves (the wave enemies send their move call every physics
-// step from the master), and one player against a boss.
+// step from the master), and one player against a boss. Last, the cost of a versus match by the
+// number of clients (wall milliseconds per simulated second), to see how it grows.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 
@@ -12,16 +16,26 @@
 
 namespace {
 
+// CPU time of this thread: on a busy machine the wall clock also counts the time other programs
+// held the core, so the figures are given by both.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 constexpr int kClients = 6;
 constexpr double kSeconds = 120;
 // A character streams hp and sp (2 floats) and its position (3 floats) ten times a second.
 constexpr double kStreamPayloadPerSecond = 5 * 4 * 10.0;
 
-void BM_SixClientVersusMatch(benchmark::State& state) {
+// Runs versus matches of `clients` clients and reports their figures.
+void VersusMatch(benchmark::State& state, int clients) {
     double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0;
+    double observerSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         kelvane::sim::SimOptions o;
-        o.players = kClients;
+        o.players = clients;
         o.versus = true;
         o.stage = "Level7";
         o.seconds = kSeconds;
@@ -33,9 +47,15 @@ void BM_SixClientVersusMatch(benchmark::State& state) {
             return;
         }
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         while (!sim.Done()) sim.Step();
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ThreadCpuSeconds() - cpuStart;
         const kelvane::sim::SimResult& r = sim.Finish();
+        // The simulator's own look at the clients (for its report) is not the game's cost.
+        wallSeconds -= r.observerWallSeconds;
+        cpuSeconds -= r.observerWallSeconds;
+        observerSeconds += r.observerWallSeconds;
         simSeconds += r.seconds;
         physicsSeconds += r.physicsWallSeconds;
         for (const auto& c : r.clients) {
@@ -44,19 +64,25 @@ void BM_SixClientVersusMatch(benchmark::State& state) {
         }
     }
     state.counters["sim_s_per_wall_s"] = simSeconds / wallSeconds;
+    state.counters["wall_ms_per_sim_s"] = 1000 * wallSeconds / simSeconds;
+    state.counters["sim_s_per_cpu_s"] = simSeconds / cpuSeconds;
     state.counters["physics_share"] = physicsSeconds / wallSeconds;
-    double clientSeconds = simSeconds * kClients;
+    state.counters["observer_ms_per_sim_s"] = 1000 * observerSeconds / simSeconds;
+    double clientSeconds = simSeconds * clients;
     state.counters["sent_B_per_client_s"] = bytesSent / clientSeconds;
     state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
     state.counters["stream_payload_sent_B_per_client_s"] = kStreamPayloadPerSecond;
-    state.counters["stream_payload_recv_B_per_client_s"] = kStreamPayloadPerSecond * (kClients - 1);
+    state.counters["stream_payload_recv_B_per_client_s"] = kStreamPayloadPerSecond * (clients - 1);
 }
+
+void BM_SixClientVersusMatch(benchmark::State& state) { VersusMatch(state, kClients); }
 BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 // Players together against a stage's enemies for 120 simulated seconds (the match runs on after
 // a side is decided, so the waves keep coming): the same figures, and the enemies spawned.
 void SingleStage(benchmark::State& state, int clients, const char* stage) {
     double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0, enemies = 0;
+    double observerSeconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         kelvane::sim::SimOptions o;
         o.players = clients;
@@ -71,9 +97,15 @@ void SingleStage(benchmark::State& state, int clients, const char* stage) {
             return;
         }
         auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadCpuSeconds();
         while (!sim.Done()) sim.Step();
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += ThreadCpuSeconds() - cpuStart;
         const kelvane::sim::SimResult& r = sim.Finish();
+        // The simulator's own look at the clients (for its report) is not the game's cost.
+        wallSeconds -= r.observerWallSeconds;
+        cpuSeconds -= r.observerWallSeconds;
+        observerSeconds += r.observerWallSeconds;
         simSeconds += r.seconds;
         physicsSeconds += r.physicsWallSeconds;
         for (const auto& c : r.clients) {
@@ -83,7 +115,10 @@ void SingleStage(benchmark::State& state, int clients, const char* stage) {
         for (const auto& [kind, n] : r.enemies) enemies += n;
     }
     state.counters["sim_s_per_wall_s"] = simSeconds / wallSeconds;
+    state.counters["wall_ms_per_sim_s"] = 1000 * wallSeconds / simSeconds;
+    state.counters["sim_s_per_cpu_s"] = simSeconds / cpuSeconds;
     state.counters["physics_share"] = physicsSeconds / wallSeconds;
+    state.counters["observer_ms_per_sim_s"] = 1000 * observerSeconds / simSeconds;
     const double clientSeconds = simSeconds * clients;
     state.counters["sent_B_per_client_s"] = bytesSent / clientSeconds;
     state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
@@ -93,8 +128,16 @@ void SingleStage(benchmark::State& state, int clients, const char* stage) {
 void BM_TwoPlayersFullWaveStage(benchmark::State& state) { SingleStage(state, 2, "Level12"); }
 BENCHMARK(BM_TwoPlayersFullWaveStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
+// The full waves with a full room: every client receives every wave enemy's moves.
+void BM_SixPlayersFullWaveStage(benchmark::State& state) { SingleStage(state, 6, "Level12"); }
+BENCHMARK(BM_SixPlayersFullWaveStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
 void BM_OnePlayerBossStage(benchmark::State& state) { SingleStage(state, 1, "Level13"); }
 BENCHMARK(BM_OnePlayerBossStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+
+// The same versus match with 2, 4 and 6 clients: wall_ms_per_sim_s by client count.
+void BM_VersusMatchByClients(benchmark::State& state) { VersusMatch(state, int(state.range(0))); }
+BENCHMARK(BM_VersusMatchByClients)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 

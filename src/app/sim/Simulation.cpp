@@ -308,7 +308,10 @@ struct Simulation::Impl {
             std::this_thread::sleep_until(due);
         }
         if (stageStart >= 0) {
+            const auto lookStart = std::chrono::steady_clock::now();
             Observe();
+            result.observerWallSeconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - lookStart).count();
             for (SimClient& c : clients)
                 if (!Net(c).IsConnected() && result.error.empty()) {
                     result.error = "client " + std::to_string(c.index) + " lost the connection to the server";
@@ -410,8 +413,8 @@ struct Simulation::Impl {
         if (tag == "Untagged") return;
         for (const char* pickup : kPickupTags)
             if (tag == pickup) c.pickups.insert(view ? uint64_t(view) : (uint64_t(1) << 63) | g.id());
-        if (view && (tag == "Enemy" || tag == "Chest")) c.enemies.emplace(view, id->templateName());
-        if (view && tag == "Summon") c.summons.emplace(view, id->templateName());
+        if (view && (tag == "Enemy" || tag == "Chest")) c.enemies.try_emplace(view, id->templateName());
+        if (view && tag == "Summon") c.summons.try_emplace(view, id->templateName());
     }
 
     // FNV-1a over the values a client shows; positions rounded to a thousandth of a unit.

@@ -144,6 +144,7 @@ struct SimResult {
     float waveInterval = 0;         // seconds between two waves
     double physicsWallSeconds = 0;  // wall time spent in the physics step, all clients
     double totalWallSeconds = 0;    // wall time of the match loop
+    double observerWallSeconds = 0; // wall time of the simulator's own look at the clients, within it
 
     // One line of JSON: {"stage", "seconds", "via", "agree", "clients": [...]} (+ "difference"
     // when they disagree, "error" when set; "wave_enemies" and "wave_interval" with --client).
