@@ -157,13 +157,12 @@ bool Animator::TryTransition(bool loopBoundary) {
     const AnimatorState& current = data_->states()[size_t(state_)];
     bool clipEnd = ended_ || loopBoundary;
     bool shielded = !current.interruptible && !clipEnd;
-    for (const AnimatorTransition& t : data_->transitions()) {
+    for (size_t i : data_->TransitionsFrom(state_)) {
+        const AnimatorTransition& t = data_->transitions()[i];
         if (t.onClipEnd && !clipEnd) continue;
         if (t.from.empty()) {
             if (t.to == state_ && !t.toSelf) continue;
             if (shielded && !t.interrupt) continue;
-        } else if (std::find(t.from.begin(), t.from.end(), state_) == t.from.end()) {
-            continue;
         }
         if (!ConditionsHold(t)) continue;
         for (const AnimatorCondition& c : t.conditions)

@@ -230,6 +230,13 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const json& 
             c->transitions_.push_back(std::move(tr));
         }
     }
+    c->leaving_.resize(c->states_.size());
+    for (size_t i = 0; i < c->transitions_.size(); ++i) {
+        const AnimatorTransition& t = c->transitions_[i];
+        for (size_t s = 0; s < c->states_.size(); ++s)
+            if (t.from.empty() || std::find(t.from.begin(), t.from.end(), int(s)) != t.from.end())
+                c->leaving_[s].push_back(i);
+    }
     return c;
 }
 

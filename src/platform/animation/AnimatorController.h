@@ -93,6 +93,9 @@ public:
     const std::vector<AnimatorParameter>& parameters() const { return parameters_; }
     const std::vector<AnimatorState>& states() const { return states_; }
     const std::vector<AnimatorTransition>& transitions() const { return transitions_; }
+    // Indices into transitions() of those that may leave the state (from any state, or from this
+    // one by name), in order: the ones an animator in that state tries each frame.
+    const std::vector<size_t>& TransitionsFrom(int state) const { return leaving_[size_t(state)]; }
     int defaultState() const { return defaultState_; }
     int FindParameter(std::string_view name) const;
     int FindState(std::string_view name) const;
@@ -101,6 +104,7 @@ private:
     std::vector<AnimatorParameter> parameters_;
     std::vector<AnimatorState> states_;
     std::vector<AnimatorTransition> transitions_;
+    std::vector<std::vector<size_t>> leaving_;  // by state
     int defaultState_ = 0;
 };
 
