@@ -10,6 +10,10 @@
 //   BM_BareBox2DStep      the bare step
 //   BM_EngineFrame        the whole engine frame
 //   BM_FrameVsBareStep    both, alternately, with the ratio as a counter (target: at most 1.5)
+//   BM_FrameVsBareStepWithEngineShortcuts
+//                         the same, with the bare step also given the engine's replacements of
+//                         Box2D's timers and trigger test (Box2DOverrides), so that the ratio is
+//                         the engine's own cost over the same Box2D work
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "platform/core/Engine.h"
+#include "platform/physics/Box2DOverrides.h"
 #include "platform/physics/BoxCollider2D.h"
 #include "platform/physics/CircleCollider2D.h"
 #include "platform/physics/PhysicsComponents.h"
@@ -216,7 +221,7 @@ void BM_EngineFrame(benchmark::State& state) {
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
 // Both worlds in one loop, so that the ratio compares the same machine state.
-void BM_FrameVsBareStep(benchmark::State& state) {
+void FrameVsBareStep(benchmark::State& state, bool bareWithShortcuts) {
     EngineStage engineStage;
     BareStage bareStage;
     using Clock = std::chrono::steady_clock;
@@ -225,7 +230,12 @@ void BM_FrameVsBareStep(benchmark::State& state) {
         auto t0 = Clock::now();
         engineStage.Frame();
         auto t1 = Clock::now();
-        bareStage.Step();
+        if (bareWithShortcuts) {
+            physics_detail::EngineStepScope shortcuts;
+            bareStage.Step();
+        } else {
+            bareStage.Step();
+        }
         auto t2 = Clock::now();
         engineNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
         bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
@@ -236,7 +246,12 @@ void BM_FrameVsBareStep(benchmark::State& state) {
     state.counters["bare_step_us"] = bareNs / n / 1000;
     state.counters["ratio"] = bareNs > 0 ? engineNs / bareNs : 0;
 }
+
+void BM_FrameVsBareStep(benchmark::State& state) { FrameVsBareStep(state, false); }
 BENCHMARK(BM_FrameVsBareStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FrameVsBareStepWithEngineShortcuts(benchmark::State& state) { FrameVsBareStep(state, true); }
+BENCHMARK(BM_FrameVsBareStepWithEngineShortcuts)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
