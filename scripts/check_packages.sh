@@ -20,6 +20,7 @@ build=$(cd "$build" && pwd)
 command -v dpkg-query >/dev/null || { echo "check_packages: not a Debian system (no dpkg)"; exit 0; }
 [ -f "$build/build.ninja" ] || { echo "check_packages: $build is not a Ninja build folder" >&2; exit 2; }
 [ -f "$setup" ] || { echo "check_packages: no set-up script at $setup" >&2; exit 2; }
+setup=$(cd "$(dirname "$setup")" && pwd)/$(basename "$setup")  # the check reads it from the build folder
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -7,11 +7,13 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
+# fonts-nanum, xvfb, xauth and openssl are not seen by the build (the package check cannot vouch
+# for them): the window's font, the virtual display of its tests and a test's certificate.
 packages=(build-essential cmake ninja-build pkg-config clang
   libbox2d-dev libenet-dev libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libsdl2-image-dev
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libtweeny-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev fonts-nanum xvfb xauth)
+  libgtest-dev libgmock-dev libbenchmark-dev fonts-nanum xvfb xauth openssl)
 
 missing=()
 for p in "${packages[@]}"; do
