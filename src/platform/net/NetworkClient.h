@@ -151,6 +151,8 @@ public:
     // Stream writes per second reported by TakeSerializationTick (0: every call). Default 10.
     void SetSerializationRate(double perSecond) { serializationRate_ = perSecond; }
     double SendRate() const { return sendRate_; }
+    // The next SendOutgoing at `now` sends what is queued (the send rate's interval is up).
+    bool FlushDue(double now) const { return sendRate_ <= 0 || now >= nextFlush_; }
     double SerializationRate() const { return serializationRate_; }
     // Seconds a lost connection is tried again before the room is given up (0: at once).
     void SetRejoinWindow(double seconds) { rejoinWindow_ = seconds; }

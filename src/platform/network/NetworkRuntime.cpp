@@ -350,7 +350,10 @@ void NetworkRuntime::NetworkReceive() {
 
 void NetworkRuntime::NetworkSend() {
     double now = engine_.time().unscaledTime;
-    if (client_.InRoom() && client_.TakeSerializationTick(now)) {
+    // States are written only in a frame that sends them. Written earlier they would wait for the
+    // flush behind anything reliable queued meanwhile, which goes out first: the removal of an
+    // object would then reach the room ahead of the object's last state.
+    if (client_.InRoom() && client_.FlushDue(now) && client_.TakeSerializationTick(now)) {
         Engine::Scope scope(engine_);
         WriteStreams();
     }

@@ -870,6 +870,13 @@ std::string RoomService::StreamRefusal(const Room* room, uint32_t viewId) const 
 void RoomService::OnStream(Peer& p, StreamMsg& m) {
     Room* room = RoomOf(p);
     auto it = room ? room->objects.find(m.viewId) : decltype(room->objects)::iterator{};
+    // Streams travel unreliably beside the reliable creations and removals, so an honest member's
+    // stream can overtake the creation of an object it just made, or trail its removal: a stream
+    // for an id of the sender's own range that the room does not hold is dropped, not refused.
+    if (room && it == room->objects.end() && ActorOfView(m.viewId) == p.actor) {
+        ++stats_.crossedStreams;
+        return;
+    }
     if (!room || it == room->objects.end() || !room->CanControl(it->second, p.actor)) {
         Refuse(stats_.refusedStream, p, StreamRefusal(room, m.viewId));
         return;

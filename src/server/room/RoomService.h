@@ -78,6 +78,7 @@ struct RoomServiceStats {
     uint64_t refusedIdentity = 0;  // new ids over the per-address rate
     uint64_t logLinesSuppressed = 0;
     uint64_t staleStreams = 0;
+    uint64_t crossedStreams = 0;  // for the sender's own object, crossing its creation or removal
     uint64_t droppedPeers = 0;
     uint64_t seatsHeld = 0, seatsReclaimed = 0, seatsExpired = 0;
     uint64_t refusedRejoin = 0;  // rejoins of a seat that is gone or is another identity's

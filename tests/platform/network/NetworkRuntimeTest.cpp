@@ -6,6 +6,7 @@
 #include "platform/core/TemplateLibrary.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/core/SceneManager.h"
+#include "server/room/RoomService.h"
 #include "support/StageScenes.h"
 #include "support/TestCluster.h"
 
@@ -97,6 +98,27 @@ TEST_F(NetworkRuntimeTest, TheOwnerStreamsObservedStateAndDestroyRemovesEveryCop
     cluster.StepFrames(2);
     EXPECT_EQ(cluster.engine(0).FindByName("Pinger"), nullptr);
     EXPECT_EQ(cluster.engine(1).FindByName("Pinger"), nullptr);
+}
+
+// Streams are written in the frames that send them: an object made and removed a frame later,
+// over and over, never has a state of it reach the room after its removal (each frame's new
+// object has its own state, so every write tick sends). The write rate is one the send ticks
+// do not divide, as in a window whose frames come unevenly.
+TEST_F(NetworkRuntimeTest, AnObjectsLastStateNeverTrailsItsRemoval) {
+    auto* room = dynamic_cast<server::RoomService*>(&cluster.hub().Core());
+    ASSERT_NE(room, nullptr);
+    cluster.client(0).SetSerializationRate(7);
+    GameObject* last = nullptr;
+    for (int frame = 0; frame < 90; ++frame) {
+        GameObject* made = cluster.net(0).Instantiate("Pinger", {}, {});
+        made->GetComponent<Pinger>()->hp = float(frame);
+        if (last) EXPECT_TRUE(cluster.net(0).Destroy(last));
+        last = made;
+        cluster.Step();
+    }
+    EXPECT_GT(room->Stats().messagesIn, 90u);
+    EXPECT_EQ(room->Stats().crossedStreams, 0u);
+    EXPECT_EQ(room->Stats().refusedStream, 0u);
 }
 
 // The owner sends an object's state when it changes; unchanged state goes out once a second

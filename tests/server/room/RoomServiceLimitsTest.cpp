@@ -188,6 +188,28 @@ TEST(RoomServiceLimits, RefusalsAreLoggedOncePerCauseAndSecondAndAFloodIsDropped
     EXPECT_EQ(h.service.PeerCount(), 1u);
 }
 
+// An honest member's stream may overtake the creation of its new object or trail its removal
+// (streams are unreliable, creations reliable): for an id of its own range that is no refusal,
+// however many come, and no log line.
+TEST(RoomServiceLimits, StreamsForTheSendersOwnUnknownIdsAreDroppedQuietly) {
+    RoomServiceConfig cfg;
+    cfg.maxRefusalsPerSecond = 10;
+    Harness h(cfg);
+    h.Connect(1, "u1");
+    h.Join(1, "r");
+    const auto before = h.log.size();
+    StreamMsg stream;
+    for (int i = 0; i < 50; ++i) {
+        stream.viewId = 1 * kViewIdsPerActor + 1 + uint32_t(i);  // actor 1's ids, none created
+        stream.seq = uint32_t(i + 1);
+        h.Send(1, MsgType::Stream, stream);
+    }
+    EXPECT_EQ(h.service.Stats().crossedStreams, 50u);
+    EXPECT_EQ(h.service.Stats().refusedStream, 0u);
+    EXPECT_EQ(h.log.size(), before);
+    EXPECT_TRUE(h.sink.dropped.empty());
+}
+
 TEST(RoomServiceLimits, NewIdsAreRateLimitedPerAddress) {
     RoomServiceConfig cfg;
     cfg.newIdentityBurst = 3;
