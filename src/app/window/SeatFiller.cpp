@@ -18,6 +18,7 @@ struct SeatFiller::Bot {
     std::unique_ptr<Engine> engine;
     std::unique_ptr<LobbyPilot> pilot;
     bool leaving = false;  // sent out of the room; never sits again
+    uint32_t actor = 0;    // its member number in the window's room, once it sat there
     net::NetworkClient& client() const { return engine->Get<NetworkRuntime>().client(); }
 };
 
@@ -42,9 +43,26 @@ std::vector<std::string> SeatFiller::states() const {
     return out;
 }
 
-// Engines for up to `count` computer players, each waiting in its own lobby until it is seated.
+// Persons in the window's room: the members that are not computer players. A computer player
+// sent away still counts as one until the window sees it go (its own client knows first).
+int SeatFiller::People() {
+    net::NetworkClient& me = window_.Get<NetworkRuntime>().client();
+    for (auto& b : bots_)
+        if (InWindowRoom(*b)) b->actor = b->client().LocalActor();
+    int people = 0;
+    for (const net::PlayerInfo& p : me.Players())
+        if (std::none_of(bots_.begin(), bots_.end(), [&](const auto& b) { return b->actor == p.actor; })) ++people;
+    return people;
+}
+
+int SeatFiller::Staying() const {
+    return int(std::count_if(bots_.begin(), bots_.end(), [](const auto& b) { return !b->leaving; }));
+}
+
+// Engines for up to `count` computer players not sent away, each waiting in its own lobby until
+// it is seated.
 void SeatFiller::Warm(int count) {
-    while (int(bots_.size()) < count) {
+    while (Staying() < count) {
         const int n = ++made_;
         EngineOptions o;
         o.dataDir = window_.dataDir();
@@ -74,9 +92,9 @@ void SeatFiller::Warm(int count) {
 // Lets as many computer players join as the target asks, sends back one that found another
 // room, and sends one away for each person too many.
 void SeatFiller::Seat() {
-    net::NetworkClient& me = window_.Get<NetworkRuntime>().client();
-    const int bots = seated();
-    const int people = int(me.PlayerCount()) - bots;
+    const int people = People();
+    const int bots = int(std::count_if(bots_.begin(), bots_.end(),
+                                       [&](const auto& b) { return !b->leaving && InWindowRoom(*b); }));
     const int wanted = std::max(0, LobbyManager::ComputerSeatTarget(people) - people);
     Warm(wanted);
     int joining = bots;
@@ -95,7 +113,7 @@ void SeatFiller::Seat() {
     // A person took a seat: the last computer player to sit leaves.
     if (bots > wanted)
         for (auto it = bots_.rbegin(); it != bots_.rend(); ++it)
-            if (InWindowRoom(**it)) {
+            if (!(*it)->leaving && InWindowRoom(**it)) {
                 (*it)->leaving = true;
                 Leave(**it);
                 break;
@@ -118,6 +136,12 @@ void SeatFiller::SendAway() {
 }
 
 void SeatFiller::Step(float dt) {
+    // The computer players first: their clients then know of a seat the window has just seen
+    // taken, and one of them is not counted as a person for a frame.
+    for (auto& b : bots_) {
+        b->pilot->Tick();
+        b->engine->Step(dt);
+    }
     net::NetworkClient& me = window_.Get<NetworkRuntime>().client();
     LobbyManager* lobby = window_.Singleton<LobbyManager>();
     const bool inStage = Autoplay::IsStage(window_.scenes().activeName());
@@ -135,10 +159,6 @@ void SeatFiller::Step(float dt) {
             return !b->client().InRoom() && !Autoplay::IsStage(b->engine->scenes().activeName());
         });
         if (settled) bots_.clear();
-    }
-    for (auto& b : bots_) {
-        b->pilot->Tick();
-        b->engine->Step(dt);
     }
 }
 

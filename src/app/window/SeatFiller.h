@@ -28,7 +28,8 @@ public:
     SeatFiller(Engine& window, EmbeddedServices& services, std::string saveRoot, uint64_t seed);
     ~SeatFiller();
 
-    // Once a frame after the window's engine step: decides who sits where and steps them.
+    // Once a frame after the window's engine step: steps the computer players and decides who
+    // sits where.
     void Step(float dt);
     // Computer players are running (the window then runs at full rate).
     bool hosting() const { return !bots_.empty(); }
@@ -39,6 +40,8 @@ public:
 
 private:
     struct Bot;
+    int People();
+    int Staying() const;
     void Warm(int count);
     void Seat();
     void SendAway();

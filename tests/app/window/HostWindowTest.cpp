@@ -54,6 +54,9 @@ struct JoinFailures : net::NetworkListener {
 };
 
 // Window pixels: the first-run windows as in the play-flow test, then Play (640, 700).
+const char* const kFirstRunThenPlay[] = {"400:click:640:560", "510:click:640:440", "520:text:Mina",
+                                         "540:click:640:560", "600:click:765:560", "660:click:640:700"};
+
 TEST(HostWindowTest, AHostWindowsServicesTakeASecondPlayerIntoTheRoomItsPlayerOpened) {
     const std::string why = WindowRun::SkipReason();
     if (!why.empty()) GTEST_SKIP() << why;
@@ -65,8 +68,7 @@ TEST(HostWindowTest, AHostWindowsServicesTakeASecondPlayerIntoTheRoomItsPlayerOp
         std::vector<std::string> args = {"--host",   std::to_string(port), "--bind",     "127.0.0.1", "--lang",
                                          "en",       "--fixed-step",       "--no-vsync", "--frames",  "1700",
                                          "--report", "report.json"};
-        for (const char* e : {"400:click:640:560", "510:click:640:440", "520:text:Mina", "540:click:640:560",
-                              "600:click:765:560", "660:click:640:700"}) {
+        for (const char* e : kFirstRunThenPlay) {
             args.push_back("--event");
             args.push_back(e);
         }
@@ -107,6 +109,77 @@ TEST(HostWindowTest, AHostWindowsServicesTakeASecondPlayerIntoTheRoomItsPlayerOp
     nlohmann::json report = LoadJson(run.dir() / "report.json");
     EXPECT_EQ(report["room"]["members"], 2) << report["room"].dump();
     EXPECT_TRUE(Drew(report, "127.0.0.1:" + std::to_string(port))) << "the lobby shows the line to give";
+}
+
+// The host's player turns on filling with computer players in the options window (1220, 35),
+// its "Auto-fill" row (805, 377) and X (984, 96), and presses Play: nobody comes, so three
+// computer players sit down. A person who arrives then takes the seat of one of them. The guest
+// looks into the host's room only once it is full of computer players, leaving again otherwise
+// (a brief visit does not keep the room from counting as empty).
+TEST(HostWindowTest, APersonJoiningLaterTakesTheSeatOfAComputerPlayer) {
+    const std::string why = WindowRun::SkipReason();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const int port = FreeHostPort();
+    ASSERT_GT(port, 0);
+    WindowRun run("host-bots");
+    std::atomic<int> code{-2};
+    std::thread window([&] {
+        std::vector<std::string> args = {"--host",   std::to_string(port), "--bind",     "127.0.0.1", "--lang",
+                                         "en",       "--fixed-step",       "--no-vsync", "--frames",  "2200",
+                                         "--report", "report.json"};
+        for (const char* e : {"400:click:640:560", "510:click:640:440", "520:text:Mina", "540:click:640:560",
+                              "600:click:765:560", "610:click:1220:35", "625:click:805:377", "640:click:984:96",
+                              "660:click:640:700"}) {
+            args.push_back("--event");
+            args.push_back(e);
+        }
+        code = run.Run(args, 600);
+    });
+
+    net::NetworkClient guest;
+    JoinFailures failures;
+    guest.AddListener(&failures);
+    net::EnetTransportConfig link;
+    link.port = uint16_t(port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(500);
+    auto wait = [&](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < until) {
+            guest.Service(net::SteadySeconds());
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    bool connecting = false;
+    size_t seated = 0;
+    while (std::chrono::steady_clock::now() < deadline && code == -2) {
+        if (!connecting)
+            connecting = guest.Connect(std::make_unique<net::EnetTransport>(link), {}, "guest2", "Guest",
+                                       "guest-secret-9876543210");
+        wait(0.05);
+        if (!guest.IsConnected() || guest.InRoom()) continue;
+        const int before = failures.failed;
+        if (!guest.JoinRandomRoom()) continue;
+        while (std::chrono::steady_clock::now() < deadline && !guest.InRoom() && failures.failed == before) wait(0.01);
+        if (guest.InRoom()) {
+            seated = guest.PlayerCount();  // the host and the computer players, the guest included
+            if (seated >= 5) break;
+            guest.LeaveRoom();
+        }
+        wait(2);
+    }
+    const bool found = guest.InRoom();
+    // The guest's own view while the window still runs (its services go with it).
+    while (std::chrono::steady_clock::now() < deadline && code == -2 && guest.PlayerCount() != 4) wait(0.05);
+    const size_t afterwards = guest.PlayerCount();
+    while (std::chrono::steady_clock::now() < deadline && code == -2) wait(0.05);
+    window.join();
+    ASSERT_EQ(code.load(), 0) << run.output().substr(0, 4000);
+    ASSERT_TRUE(found) << "the guest never found the host's room full of computer players";
+    EXPECT_EQ(seated, 5u) << "the host and three computer players, and the guest";
+    EXPECT_EQ(afterwards, 4u) << "a computer player left to make room";
+    nlohmann::json report = LoadJson(run.dir() / "report.json");
+    EXPECT_EQ(report["room"]["members"], 4) << report["room"].dump();
+    EXPECT_EQ(report["room"]["computerPlayers"], 2) << report["room"].dump();
 }
 
 }  // namespace

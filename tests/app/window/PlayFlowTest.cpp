@@ -65,15 +65,16 @@ TEST_F(PlayFlowTest, APersonAlonePressesPlayAndIsInAVersusMatchWithComputerPlaye
     EXPECT_TRUE(Drew(report, "defeat)")) << report["texts"].dump().substr(0, 3000);
 }
 
-// Through the first-run windows, the options window (1220, 35), its "change keys" (640, 688),
-// the back action's row (815, 410), the key Q, the keys window's Close (770, 660) and the options
-// window's X (984, 96); then Q alone, with no window up, is the back key and opens the options.
-TEST_F(PlayFlowTest, AKeyReboundInTheOptionsWindowDrivesItsAction) {
+// Through the first-run windows, the options window (1220, 35), a click behind it on the roster's
+// next-kind arrow (1218, 357), its "change keys" (640, 688), the back action's row (815, 410), the
+// key Q, the keys window's Close (770, 660) and the options window's X (984, 96); then Q alone,
+// with no window up, is the back key and opens the options.
+TEST_F(PlayFlowTest, AKeyReboundInTheOptionsWindowDrivesItsActionAndClicksBehindTheWindowDoNothing) {
     WindowRun run("rebind");
     std::vector<std::string> args = {"--lang",   "en",  "--fixed-step", "--no-vsync",
                                      "--frames", "790", "--report",     "report.json"};
     for (const char* e : {"400:click:640:560", "510:click:640:440", "520:text:Mina", "540:click:640:560",
-                          "600:click:765:560", "610:click:1220:35", "640:click:640:688", "670:click:815:410",
+                          "600:click:765:560", "610:click:1220:35", "630:click:1218:357", "640:click:640:688", "670:click:815:410",
                           "690:key:Q", "700:click:770:660", "715:click:984:96", "760:key:Q"}) {
         args.push_back("--event");
         args.push_back(e);
@@ -83,6 +84,9 @@ TEST_F(PlayFlowTest, AKeyReboundInTheOptionsWindowDrivesItsAction) {
     // The report lists the words drawn.
     EXPECT_TRUE(Drew(report, "옵션")) << report["texts"].dump().substr(0, 3000);
     EXPECT_TRUE(Drew(report, "Esc/Q")) << "the options window lists the bound keys";
+    // The options window is modal: the arrow behind it did not turn the roster to the next kind.
+    EXPECT_TRUE(Drew(report, "Knight")) << report["texts"].dump().substr(0, 3000);
+    EXPECT_FALSE(Drew(report, "Mage"));
 }
 
 TEST_F(PlayFlowTest, AnUntouchedLobbySlowsDownAndTheLastFrameStillDraws) {
