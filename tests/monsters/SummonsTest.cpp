@@ -56,7 +56,9 @@ TEST(SpawnBat, ABiteOnAMonsterSeenByEveryClientCostsItOnce) {
     AllTilesToTheEnemy(s);  // the enemy side holds all 24 tiles, whatever the slug touches
     const uint32_t slug = s.Spawned(0, "Slug", {4, 2, 0});
     const uint32_t bat = s.Spawned(1, "MohawkBat", {-1, 2, 0}, false);
-    // The bite lands on the slug on both clients' screens in the same frame.
+    // The bite lands on the slug on both clients' screens in the same frame. The bat stands
+    // beside the slug first, long enough for the states streamed before it was put there to be
+    // overtaken everywhere by the ones after.
     for (int i = 0; i < 2; ++i)
         s.engine(i).Run([&] {
             auto* b = s.Get<SpawnBat>(i, bat);
@@ -65,8 +67,9 @@ TEST(SpawnBat, ABiteOnAMonsterSeenByEveryClientCostsItOnce) {
             m->fullHp = m->hp = 100;
             b->speed = 0;
             b->transform().SetPosition(m->transform().position() + Vector3(0.6f, 0, 0));
-            b->attackObject->SetActive(true);
         });
+    s.c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 2; ++i) s.engine(i).Run([&] { s.Get<SpawnBat>(i, bat)->attackObject->SetActive(true); });
     s.c.cluster.StepFrames(3);
     for (int i = 0; i < 2; ++i) s.engine(i).Run([&] { s.Get<SpawnBat>(i, bat)->attackObject->SetActive(false); });
     s.c.cluster.StepSeconds(0.3);
