@@ -4,7 +4,10 @@
 // which reaches the 5 other members of its room. In the same run, under the same load, a bare ENet
 // relay written for it (every packet forwarded to the others of its room, nothing else).
 //
-//   bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N]
+//   bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] [--workers N]
+//
+// The room service runs as many relay workers as it has CPUs (--workers says otherwise); its
+// clients are sent from the first worker to the one holding their room.
 //
 // One line per run, then a table: messages sent and the deliveries they owe, delivered and lost,
 // server CPU-seconds per wall second (every thread of the server process, user and system),
@@ -14,6 +17,7 @@
 #include <enet/enet.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/epoll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +47,8 @@ constexpr int kPerRoom = 6;
 constexpr double kRate = 30.0;          // messages per client per second
 constexpr int64_t kWarmUpUs = 1000000;  // sending before the measured window
 constexpr int64_t kDrainUs = 1000000;   // listening after the last send
-constexpr int64_t kIdleUs = 300;        // the load's longest nap between passes
+constexpr int64_t kServiceEveryUs = 10000;  // a client is serviced at least this often
+constexpr int64_t kPassUs = 200;            // the shortest time between two passes of the load
 constexpr int64_t kBucketUs = 10;       // latency histogram resolution
 constexpr size_t kBuckets = 50000;      // up to 500 ms; later deliveries land in the last bucket
 
@@ -176,8 +181,12 @@ public:
     virtual bool Ready() const = 0;
     virtual void Send(Ch ch, int64_t stamp) = 0;
     virtual void Service(Tally& tally) = 0;
+    // The socket to wait on (-1: none yet).
+    virtual int Socket() const = 0;
     virtual uint64_t Bytes() const = 0;
     virtual void Close() = 0;
+    // Where a client that is not set up got stuck.
+    virtual std::string State() const { return Connecting() ? "connecting" : "connected"; }
     int64_t nextSend = 0;
     uint64_t sends = 0;
 };
@@ -234,7 +243,16 @@ public:
         net_.Service(double(NowMicros()) * 1e-6);
     }
     uint64_t Bytes() const override { return net_.Stats().bytesSent + net_.Stats().bytesReceived; }
+    int Socket() const override {
+        auto* t = dynamic_cast<const net::EnetTransport*>(const_cast<net::NetworkClient&>(net_).Transport());
+        return t ? t->Socket() : -1;
+    }
     void Close() override { net_.Disconnect(); }
+    std::string State() const override {
+        return "u" + std::to_string(index_) + (net_.IsConnected() ? " connected" : "") +
+               (net_.IsConnecting() ? " connecting" : "") + (net_.InRoom() ? " in " + net_.RoomName() : "") +
+               " players=" + std::to_string(net_.PlayerCount()) + " objects=" + std::to_string(net_.ObjectIds().size());
+    }
 
 private:
     net::NetworkClient net_;
@@ -281,6 +299,7 @@ public:
         }
     }
     uint64_t Bytes() const override { return bytes_; }
+    int Socket() const override { return host_ ? int(host_->socket) : -1; }
     void Close() override { enet_peer_disconnect_now(peer_, 0); }
 
 private:
@@ -328,6 +347,9 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
         const auto set = std::count_if(clients.begin(), clients.end(), [](auto& c) { return c->Ready(); });
         std::fprintf(stderr, "bench_relay: rooms %d-%d: %ld of %zu clients set up in time\n", firstRoom,
                      firstRoom + rooms - 1, long(set), clients.size());
+        int shown = 0;
+        for (auto& c : clients)
+            if (!c->Ready() && shown++ < 6) std::fprintf(stderr, "bench_relay:   not set up: %s\n", c->State().c_str());
     }
     WriteAll(results, ready ? "R" : "F", 1);
     Go go{};
@@ -346,8 +368,18 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
     for (auto& c : clients) c->nextSend = go.start + std::uniform_int_distribution<int64_t>(0, period - 1)(rng);
     uint64_t bytesAtStart = 0;
     bool windowOpen = false, ended = false;
+    // One epoll over every client's socket: a client is serviced when it has something to read,
+    // something to send, or has not been serviced for a while (ENet's own timers), so the load
+    // costs the work it carries rather than a pass over every client. Passes are at least
+    // kPassUs apart, so that a busy load reads several datagrams per wake.
+    const int ep = ::epoll_create1(0);
+    std::vector<int> watched(clients.size(), -1);
+    std::vector<int64_t> servicedAt(clients.size(), 0);
+    std::vector<char> readable(clients.size(), 0);
+    std::vector<epoll_event> events(clients.size());
+    int64_t lastPass = 0;
     for (;;) {
-        const int64_t now = NowMicros();
+        int64_t now = NowMicros();
         if (now >= go.windowEnd + kDrainUs) break;
         if (!windowOpen && now >= go.windowStart) {
             windowOpen = true;
@@ -358,22 +390,41 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
             for (auto& c : clients) tally.bytes += c->Bytes();
             tally.bytes -= bytesAtStart;
         }
-        int64_t next = now + kIdleUs;
-        for (auto& c : clients) {
-            if (now < go.windowEnd && now >= c->nextSend) {
-                const Ch ch = c->sends++ % 2 ? kCall : kStream;
+        int64_t next = now + kServiceEveryUs;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            LoadClient& c = *clients[i];
+            if (now < go.windowEnd && now >= c.nextSend) {
+                const Ch ch = c.sends++ % 2 ? kCall : kStream;
                 const int64_t stamp = NowMicros();
-                c->Send(ch, stamp);
+                c.Send(ch, stamp);
                 if (tally.InWindow(stamp)) ++tally.sent[ch];
-                c->nextSend += period;
+                c.nextSend += period;
+                c.Service(tally);
+                servicedAt[i] = now;
             }
-            c->Service(tally);
-            next = std::min(next, c->nextSend);
+            if (now < go.windowEnd) next = std::min(next, c.nextSend);
+            // A reconnect or a redirect opens a new socket.
+            if (const int fd = c.Socket(); fd != watched[i]) {
+                if (watched[i] >= 0) ::epoll_ctl(ep, EPOLL_CTL_DEL, watched[i], nullptr);
+                epoll_event ev{};
+                ev.events = EPOLLIN;
+                ev.data.u64 = i;
+                watched[i] = fd >= 0 && ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) == 0 ? fd : -1;
+            }
         }
-        // A short nap until the next send keeps the load from spinning; what arrives meanwhile
-        // waits in the sockets for at most kIdleUs, the same for both relays.
-        SleepUntil(next);
+        SleepUntil(lastPass + kPassUs);
+        const int64_t wait = std::max<int64_t>(0, next - NowMicros());
+        const int n = ::epoll_wait(ep, events.data(), int(events.size()), int((wait + 999) / 1000));
+        for (int k = 0; k < n; ++k) readable[events[size_t(k)].data.u64] = 1;
+        now = lastPass = NowMicros();
+        for (size_t i = 0; i < clients.size(); ++i) {
+            if (!readable[i] && now - servicedAt[i] < kServiceEveryUs) continue;
+            readable[i] = 0;
+            clients[i]->Service(tally);
+            servicedAt[i] = now;
+        }
     }
+    ::close(ep);
     tally.Write(results);
     for (auto& c : clients) c->Close();
     for (int i = 0; i < 50; ++i) {
@@ -408,7 +459,7 @@ void BareRelayLoop(ENetHost* host, int rooms) {
 }
 
 // Runs the server of `kind` in this (child) process until SIGTERM; writes its port to `out`.
-void RunServer(Kind kind, int rooms, int out) {
+void RunServer(Kind kind, int rooms, size_t workers, int out) {
     const size_t clients = size_t(rooms * kPerRoom);
     if (kind == Kind::RoomService) {
         server::RelayServerConfig cfg;
@@ -419,6 +470,7 @@ void RunServer(Kind kind, int rooms, int out) {
         cfg.halfOpenPerAddress = clients + 16;
         cfg.halfOpenTotal = clients + 16;
         cfg.room.newIdentityBurst = double(clients + 16);
+        cfg.workers = workers;
         server::RelayServer relay(cfg);
         uint16_t port = relay.Start() ? relay.Port() : 0;
         WriteAll(out, &port, sizeof port);
@@ -444,8 +496,9 @@ void RunServer(Kind kind, int rooms, int out) {
 struct Options {
     std::vector<int> rooms{100, 500};
     double seconds = 6;
-    int loadProcs = 0;   // 0: one per load CPU, at most 8
+    int loadProcs = 0;   // 0: one per load CPU, at most 16
     int serverCpus = 4;  // the first ones allowed to this process; the load gets the rest
+    int workers = 0;     // relay workers of the room service; 0: one per server CPU
 };
 
 struct Row {
@@ -475,7 +528,7 @@ Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& ser
     if (::pipe(portPipe) != 0) return row;
     const pid_t server = Spawn(serverCpus, [&] {
         ::close(portPipe[0]);
-        RunServer(kind, rooms, portPipe[1]);
+        RunServer(kind, rooms, size_t(opt.workers > 0 ? opt.workers : int(serverCpus.size())), portPipe[1]);
     });
     ::close(portPipe[1]);
     uint16_t port = 0;
@@ -604,9 +657,12 @@ int main(int argc, char** argv) {
             opt.loadProcs = std::max(1, std::stoi(value));
         } else if (flag == "--server-cpus") {
             opt.serverCpus = std::max(1, std::stoi(value));
+        } else if (flag == "--workers") {
+            opt.workers = std::max(1, std::stoi(value));
         } else {
             std::fprintf(stderr,
-                         "usage: bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N]\n");
+                         "usage: bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] "
+                         "[--workers N]\n");
             return 2;
         }
     }
@@ -620,9 +676,10 @@ int main(int argc, char** argv) {
     const size_t serverCount = std::min(size_t(opt.serverCpus), cpus.size() - 1);
     const std::vector<int> serverCpus(cpus.begin(), cpus.begin() + long(serverCount));
     const std::vector<int> loadCpus(cpus.begin() + long(serverCount), cpus.end());
-    if (opt.loadProcs == 0) opt.loadProcs = int(std::min<size_t>(loadCpus.size(), 8));
-    std::printf("server_cpus=%zu load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d\n", serverCpus.size(),
-                loadCpus.size(), opt.loadProcs, opt.seconds, kRate, kPerRoom);
+    if (opt.loadProcs == 0) opt.loadProcs = int(std::min<size_t>(loadCpus.size(), 16));
+    std::printf("server_cpus=%zu relay_workers=%d load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d\n",
+                serverCpus.size(), opt.workers > 0 ? opt.workers : int(serverCount), loadCpus.size(), opt.loadProcs,
+                opt.seconds, kRate, kPerRoom);
     std::vector<Row> rows;
     for (int rooms : opt.rooms)
         for (Kind kind : {Kind::RoomService, Kind::Bare}) {

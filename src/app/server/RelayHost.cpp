@@ -12,15 +12,23 @@ RelayHost::~RelayHost() = default;
 
 // The relay's room service keeps its identity bindings (salted hashes only) under dataDir, and
 // reports its connects, disconnects, rooms and refusals through the server log.
-bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::string& dataDir) {
+bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::string& dataDir, size_t workers,
+                      uint16_t workerPort) {
     server::RelayServerConfig config;
     config.bindAddress = bindAddress;
     config.port = port;
+    config.workers = workers;
+    config.workerPort = workerPort;
     if (!dataDir.empty()) config.identityFile = (std::filesystem::path(dataDir) / "relay_identities.db").string();
     relay_ = std::make_unique<server::RelayServer>(std::move(config));
-    relay_->Service().log = [](std::string_view line) { LogInfo("event=relay message=" + Quoted(std::string(line))); };
+    for (size_t i = 0; i < relay_->WorkerCount(); ++i) {
+        const std::string worker = relay_->WorkerCount() > 1 ? " worker=" + std::to_string(i) : "";
+        relay_->WorkerService(i).log = [worker](std::string_view line) {
+            LogInfo("event=relay" + worker + " message=" + Quoted(std::string(line)));
+        };
+    }
     if (!relay_->Start()) {
-        error_ = "cannot bind the relay to " + bindAddress + ":" + std::to_string(port);
+        error_ = relay_->Error();
         relay_.reset();
         return false;
     }
@@ -28,7 +36,7 @@ bool RelayHost::Start(const std::string& bindAddress, uint16_t port, const std::
     return true;
 }
 
-const server::RoomService* RelayHost::Service() const { return relay_ ? &relay_->Service() : nullptr; }
+server::RelayFigures RelayHost::Figures() const { return relay_ ? relay_->Figures() : server::RelayFigures{}; }
 
 void RelayHost::Poll(int timeoutMs) {
     if (relay_) relay_->Poll(timeoutMs);

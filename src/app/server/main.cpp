@@ -1,7 +1,7 @@
 // kelvane-server: hosts the room relay, the chat service and the ranking database in one process.
 //
 //   kelvane-server --port P --chat-port Q --http-port R --data-dir D [--config FILE]
-//                  [--tls-cert C --tls-key K] [--bind ADDR]
+//                  [--tls-cert C --tls-key K] [--bind ADDR] [--relay-workers N [--relay-worker-port W]]
 //
 // Binds 127.0.0.1 unless --bind says otherwise; plain HTTP is refused on a non-loopback address
 // unless a certificate and key are given. A port of 0 picks a free one. When every service is up
@@ -43,6 +43,7 @@ void InstallSignals() {
 
 struct Config {
     int relayPort = 0, chatPort = 0, httpPort = 0;
+    int relayWorkers = 1, relayWorkerPort = 0;
     std::string dataDir, tlsCert, tlsKey, bind = "127.0.0.1";
     std::string chatAppId, chatAppVersion;
 };
@@ -62,9 +63,8 @@ bool PrepareDataDir(const std::string& dir) {
 }
 
 void PublishRelay(const kelvane::app::RelayHost& relay, kelvane::app::ServerMetrics& metrics) {
-    const kelvane::server::RoomService* service = relay.Service();
-    if (!service) return;
-    metrics.Publish({service->RoomCount(), service->PeerCount(), service->Stats()});
+    const kelvane::server::RelayFigures f = relay.Figures();
+    metrics.Publish({f.rooms, f.peers, f.stats});
 }
 
 int Run(const Config& cfg) {
@@ -122,7 +122,8 @@ int Run(const Config& cfg) {
     }
 
     app::RelayHost relay;
-    if (!relay.Start(cfg.bind, static_cast<uint16_t>(cfg.relayPort), cfg.dataDir)) {
+    if (!relay.Start(cfg.bind, static_cast<uint16_t>(cfg.relayPort), cfg.dataDir, size_t(cfg.relayWorkers),
+                     static_cast<uint16_t>(cfg.relayWorkerPort))) {
         LogError("event=server.error service=relay reason=" + Quoted(relay.error()));
         chatServer.Shutdown();
         http.Stop();
@@ -178,6 +179,13 @@ int main(int argc, char** argv) {
     cert->needs(key);
     key->needs(cert);
     cli.add_option("--bind", cfg.bind, "Address to bind (default 127.0.0.1)");
+    cli.add_option("--relay-workers", cfg.relayWorkers,
+                   "Relay threads, each with its own UDP port after --port (default 1; one per core for "
+                   "thousands of players)")
+        ->check(CLI::Range(1, 64));
+    cli.add_option("--relay-worker-port", cfg.relayWorkerPort,
+                   "UDP port of relay worker 1; worker K takes the K-1st port after it (0 picks free ones)")
+        ->check(CLI::Range(0, 65535));
     cli.add_option("--chat-app-id", cfg.chatAppId, "Application id chat clients must present (empty: any)");
     cli.add_option("--chat-app-version", cfg.chatAppVersion, "Version chat clients must present (empty: any)");
     CLI11_PARSE(cli, argc, argv);

@@ -107,27 +107,36 @@ void EnetHost::Forget(ENetPeer* peer) {
     peer->data = nullptr;
 }
 
-void EnetHost::Poll(int timeoutMs) {
-    if (!host_) return;
+size_t EnetHost::Poll(int timeoutMs) {
+    if (!host_) return 0;
+    const uint32_t receivedBefore = host_->totalReceivedPackets;
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, enet_uint32(timeoutMs > 0 ? timeoutMs : 0));
     double now = SteadySeconds();
-    // ENet stops reading the socket at the first datagram that makes an event. Reading on until the
-    // socket is empty (within a budget, so the timers below still run) keeps a burst of events, a
-    // flood of connection attempts say, from leaving a backlog ahead of everyone else's traffic.
-    for (int handled = 0; r > 0; ++handled) {
-        Handle(ev, now);
-        if (!host_) return;
-        // The rest of what the last read produced; then the next read of the socket.
-        r = enet_host_check_events(host_, &ev);
-        if (r == 0 && handled < kEventsPerPoll) {
-            r = enet_host_service(host_, &ev, 0);
-            now = SteadySeconds();
+    // ENet stops reading the socket at the first datagram that makes an event, and at 256 in one
+    // call. Reading on until the socket is empty (within a budget, so the timers below still run)
+    // keeps a burst of events, a flood of connection attempts say, from leaving a backlog ahead
+    // of everyone else's traffic.
+    for (int handled = 0;;) {
+        for (; r > 0; ++handled) {
+            Handle(ev, now);
+            if (!host_) return 0;
+            // The rest of what the last read produced.
+            r = enet_host_check_events(host_, &ev);
         }
+        // What the batch made goes out with the next read's first send: one datagram per peer.
+        core_.Flush();
+        if (handled >= kEventsPerPoll) break;
+        const uint32_t before = host_->totalReceivedPackets;
+        r = enet_host_service(host_, &ev, 0);
+        now = SteadySeconds();
+        // An event in hand is handled above before anything else is decided.
+        if (r <= 0 && host_->totalReceivedPackets == before) break;
     }
     SweepHalfOpen(now);
     core_.Update(now);
     enet_host_flush(host_);
+    return size_t(host_->totalReceivedPackets - receivedBefore);
 }
 
 void EnetHost::Handle(ENetEvent& ev, double now) {
@@ -217,6 +226,10 @@ void EnetHost::Shutdown() {
 }
 
 void EnetHost::SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) {
+    SendBytes(peer, channel, datagram);
+}
+
+void EnetHost::SendBytes(PeerId peer, Channel channel, std::span<const uint8_t> datagram) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) return;
     const bool reliable = channel == Channel::Reliable;

@@ -56,13 +56,14 @@ public:
     uint16_t Port() const { return port_; }
     const std::string& Error() const { return error_; }
     // Waits up to timeoutMs for traffic, handles every pending event, runs the core's timers and
-    // sends what it queued.
-    void Poll(int timeoutMs = 0);
+    // sends what it queued. Returns the datagrams read.
+    size_t Poll(int timeoutMs = 0);
     // The core closes every connection (ServerShutdown); the farewells get a moment to leave, then
     // the socket closes.
     void Shutdown();
 
     void SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) override;
+    void SendBytes(PeerId peer, Channel channel, std::span<const uint8_t> datagram) override;
     void DropPeer(PeerId peer, DisconnectCause cause) override;
 
     struct Counters {

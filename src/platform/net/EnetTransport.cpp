@@ -13,7 +13,14 @@ bool EnsureEnetInitialized() {
     return ok;
 }
 
-EnetTransport::EnetTransport(EnetTransportConfig config) : config_(std::move(config)) {}
+EnetTransport::EnetTransport(EnetTransportConfig config) : config_(std::move(config)), homePort_(config_.port) {}
+
+int EnetTransport::Socket() const { return host_ ? int(host_->socket) : -1; }
+
+bool EnetTransport::Redirect(uint16_t port) {
+    config_.port = port != 0 ? port : homePort_;
+    return true;
+}
 
 EnetTransport::~EnetTransport() {
     Disconnect();

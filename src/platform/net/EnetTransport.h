@@ -37,12 +37,19 @@ public:
     // Received datagrams are discarded before ENet sees them and what it sends goes to a local
     // socket that never answers, so ENet's retries and timeouts run as on a dead link.
     void DropTrafficForTesting(bool drop) override;
+    bool Redirect(uint16_t port) override;
+    // The UDP socket of the current connection (-1 without one), for a caller that waits on many
+    // transports at once with poll(); Poll() still does the reading.
+    int Socket() const;
+    // The port the current (or next) connection goes to.
+    uint16_t Port() const { return config_.port; }
 
 private:
     void Close();
     void ApplyDrop();
 
     EnetTransportConfig config_;
+    uint16_t homePort_ = 0;  // the configured port, before any redirect
     _ENetHost* host_ = nullptr;
     _ENetPeer* peer_ = nullptr;
     bool connected_ = false;

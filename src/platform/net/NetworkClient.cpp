@@ -24,6 +24,17 @@ void NetworkClient::Queue(MsgType type, const Msg& m, Channel ch) {
     (ch == Channel::Reliable ? reliable_ : unreliable_).Add(type, m);
 }
 
+// A join is kept until it is answered, to be asked again where a redirect sends the client.
+template <typename Msg>
+void NetworkClient::QueueJoin(JoinOp op, MsgType type, const Msg& m) {
+    PendingJoin join{op, type, {}};
+    WireWriter w(join.payload);
+    Encode(w, m);
+    reliable_.AddRaw(type, join.payload);
+    pendingJoin_ = std::move(join);
+    redirects_ = 0;
+}
+
 void NetworkClient::SendRawForTesting(MsgType type, std::span<const uint8_t> payload, Channel channel) {
     (channel == Channel::Reliable ? reliable_ : unreliable_).AddRaw(type, payload);
 }
@@ -68,6 +79,10 @@ bool NetworkClient::Connect(std::unique_ptr<ClientTransport> transport, AppSetti
 
 bool NetworkClient::Reconnect() {
     if (!transport_ || state_ != State::Disconnected || rejoining_) return false;
+    // A fresh connection starts where the client was pointed, not where a room sent it.
+    transport_->Redirect(0);
+    pendingJoin_.reset();
+    redirecting_ = false;
     if (!OpenTransport()) {
         Later([this] { Notify([](NetworkListener& l) { l.OnDisconnected(DisconnectCause::ConnectFailed); }); });
         return false;
@@ -89,6 +104,8 @@ bool NetworkClient::OpenTransport() {
 void NetworkClient::Disconnect() {
     if (state_ == State::Disconnected && !rejoining_) return;
     rejoining_ = resyncing_ = false;
+    pendingJoin_.reset();
+    redirecting_ = false;
     if (transport_) transport_->Disconnect();
     Teardown(DisconnectCause::ClientRequest, true);
 }
@@ -139,6 +156,7 @@ void NetworkClient::GiveUpRejoin(DisconnectCause cause) {
 }
 
 void NetworkClient::OnRoomRejoined(const RoomJoinedMsg& m) {
+    redirects_ = 0;
     if (!rejoining_ || !inRoom_ || m.name != roomName_ || m.localActor != localActor_) return;
     resyncing_ = true;
     resyncSeen_.clear();
@@ -283,6 +301,9 @@ void NetworkClient::Teardown(DisconnectCause cause, bool deferHooks) {
     state_ = State::Disconnected;
     inLobby_ = false;
     leavesPending_ = 0;
+    pendingJoin_.reset();
+    redirecting_ = false;
+    redirectTo_ = 0;
     reliable_.Take();
     unreliable_.Take();
     ++epoch_;
@@ -311,7 +332,8 @@ void NetworkClient::DispatchIncoming(double now) {
         transport_->Poll(now, events);
         uint64_t connection = epoch_;
         for (auto& ev : events) {
-            if (state_ == State::Disconnected) break;
+            // After a redirect the rest came over the old connection.
+            if (state_ == State::Disconnected || redirectTo_ != 0) break;
             switch (ev.kind) {
                 case TransportEvent::Kind::Connected: {
                     if (state_ != State::Connecting) break;
@@ -351,6 +373,7 @@ void NetworkClient::DispatchIncoming(double now) {
             }
             RunLater();
         }
+        if (redirectTo_ != 0) FollowRedirect();
     }
     RunLater();
     servicing_ = false;
@@ -401,7 +424,7 @@ void NetworkClient::HandleDatagram(std::span<const uint8_t> bytes, uint64_t) {
             bad = true;
             return false;
         }
-        return state_ != State::Disconnected;
+        return state_ != State::Disconnected && redirectTo_ == 0;
     });
     if (!framed || bad) ++stats_.badDatagrams;
 }
@@ -443,6 +466,7 @@ bool NetworkClient::HandleMessage(MsgType type, WireReader& r) {
         case MsgType::PlayerAway: return Decoded<PlayerAwayMsg>(r, [&](PlayerAwayMsg& m) { OnPlayerAway(m); });
         case MsgType::RoomRejoined: return Decoded<RoomJoinedMsg>(r, [&](RoomJoinedMsg& m) { OnRoomRejoined(m); });
         case MsgType::RejoinSynced: return Decoded<EmptyMsg>(r, [&](EmptyMsg&) { OnRejoinSynced(); });
+        case MsgType::Redirect: return Decoded<RedirectMsg>(r, [&](RedirectMsg& m) { OnRedirect(m); });
         default: return false;
     }
 }
@@ -459,6 +483,12 @@ void NetworkClient::OnWelcome() {
         Queue(MsgType::RejoinRoom, RejoinRoomMsg{roomName_, localActor_});
         return;
     }
+    if (redirecting_) {
+        // Sent here by the service: the join asked before is asked again.
+        redirecting_ = false;
+        if (pendingJoin_) reliable_.AddRaw(pendingJoin_->type, pendingJoin_->payload);
+        return;
+    }
     Notify([](NetworkListener& l) { l.OnConnectedToMaster(); });
 }
 
@@ -468,7 +498,39 @@ void NetworkClient::OnJoinedLobby() {
     Notify([](NetworkListener& l) { l.OnJoinedLobby(); });
 }
 
+// The room lives on another port of the service: the client connects there and asks again.
+// Only the answer to a join (or to taking a seat back) is followed, a few times in a row at most.
+void NetworkClient::OnRedirect(const RedirectMsg& m) {
+    if (state_ != State::Connected || (!pendingJoin_ && !rejoining_)) return;
+    if (++redirects_ > kMaxRedirects) {
+        redirects_ = 0;
+        if (rejoining_) return GiveUpRejoin(DisconnectCause::ConnectionLost);
+        const JoinOp op = pendingJoin_->op;
+        pendingJoin_.reset();
+        return OnJoinFailed(JoinFailedMsg{op, op == JoinOp::Random ? JoinError::NoMatch : JoinError::NotFound});
+    }
+    redirectTo_ = m.port;
+}
+
+void NetworkClient::FollowRedirect() {
+    const uint16_t port = redirectTo_;
+    redirectTo_ = 0;
+    transport_->Disconnect();
+    state_ = State::Disconnected;
+    inLobby_ = false;
+    if (!transport_->Redirect(port) || !OpenTransport()) {
+        if (rejoining_) return;  // the next attempt of the rejoin starts over
+        pendingJoin_.reset();
+        Teardown(DisconnectCause::ConnectFailed, true);
+        return;
+    }
+    redirecting_ = !rejoining_;
+    if (rejoining_) attemptStartedAt_ = now_;
+}
+
 void NetworkClient::OnJoinFailed(const JoinFailedMsg& m) {
+    if (m.op != JoinOp::Rejoin) pendingJoin_.reset();
+    redirects_ = 0;
     if (m.op == JoinOp::Rejoin) {
         if (rejoining_) GiveUpRejoin(DisconnectCause::ConnectionLost);  // the seat is gone
         return;
@@ -483,6 +545,8 @@ void NetworkClient::OnJoinFailed(const JoinFailedMsg& m) {
 }
 
 void NetworkClient::OnRoomJoined(const RoomJoinedMsg& m) {
+    pendingJoin_.reset();
+    redirects_ = 0;
     if (leavesPending_ > 0 || inRoom_) return;
     ClearRoom();
     inRoom_ = true;
@@ -653,7 +717,7 @@ bool NetworkClient::JoinLobby() {
 
 bool NetworkClient::JoinRandomRoom() {
     if (!IsConnected() || inRoom_) return false;
-    Queue(MsgType::JoinRandom, JoinRandomMsg{nickname_, localProps_});
+    QueueJoin(JoinOp::Random, MsgType::JoinRandom, JoinRandomMsg{nickname_, localProps_});
     return true;
 }
 
@@ -663,7 +727,7 @@ bool NetworkClient::JoinRoom(const std::string& name) {
     m.name = name;
     m.nickname = nickname_;
     m.props = localProps_;
-    Queue(MsgType::JoinRoom, m);
+    QueueJoin(m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, MsgType::JoinRoom, m);
     return true;
 }
 
@@ -675,13 +739,13 @@ bool NetworkClient::JoinOrCreateRoom(const std::string& name, const RoomOptions&
     m.options = options;
     m.nickname = nickname_;
     m.props = localProps_;
-    Queue(MsgType::JoinRoom, m);
+    QueueJoin(m.createIfAbsent ? JoinOp::JoinOrCreate : JoinOp::Join, MsgType::JoinRoom, m);
     return true;
 }
 
 bool NetworkClient::CreateRoom(const std::string& name, const RoomOptions& options) {
     if (!IsConnected() || inRoom_ || name.size() > kMaxIdLen) return false;
-    Queue(MsgType::CreateRoom, CreateRoomMsg{name, options, nickname_, localProps_});
+    QueueJoin(JoinOp::Create, MsgType::CreateRoom, CreateRoomMsg{name, options, nickname_, localProps_});
     return true;
 }
 

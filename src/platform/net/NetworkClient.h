@@ -174,6 +174,10 @@ private:
 
     template <typename Msg>
     void Queue(MsgType type, const Msg& m, Channel ch = Channel::Reliable);
+    template <typename Msg>
+    void QueueJoin(JoinOp op, MsgType type, const Msg& m);
+    void OnRedirect(const RedirectMsg& m);
+    void FollowRedirect();
     void Flush();
     void HandleDatagram(std::span<const uint8_t> bytes, uint64_t epoch);
     bool HandleMessage(MsgType type, WireReader& r);
@@ -250,6 +254,18 @@ private:
     std::unordered_set<uint32_t> resyncSeen_;          // live objects the service listed
     std::unordered_set<uint32_t> resyncAway_;          // members away before the resync
     std::unordered_set<uint32_t> destroyedWhileAway_;  // own destroys to send once back
+
+    // A relay of several workers answers a join for a room on another one with its port.
+    struct PendingJoin {
+        JoinOp op;
+        MsgType type;
+        std::vector<uint8_t> payload;
+    };
+    static constexpr int kMaxRedirects = 4;
+    std::optional<PendingJoin> pendingJoin_;  // the join asked and not yet answered
+    uint16_t redirectTo_ = 0;                 // a redirect to follow once this pass is done
+    bool redirecting_ = false;                // connecting where a redirect sent the join
+    int redirects_ = 0;                       // in a row, for the join asked
 
     DatagramPacker reliable_, unreliable_;
     double sendRate_ = 30, serializationRate_ = 10;

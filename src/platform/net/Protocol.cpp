@@ -401,28 +401,36 @@ bool Decode(WireReader& r, PlayerAwayMsg& m) {
     return Done(r) && m.actor != 0;
 }
 
+void Encode(WireWriter& w, const RedirectMsg& m) { w.VarU32(m.port); }
+bool Decode(WireReader& r, RedirectMsg& m) {
+    m.port = uint16_t(r.VarU32Max(65535));
+    return Done(r) && m.port != 0;
+}
+
 void DatagramPacker::AddRaw(MsgType type, std::span<const uint8_t> payload) {
     // Frame size: type byte + length prefix (at most 5 bytes) + payload.
-    size_t frame = 1 + 5 + payload.size();
-    if (!current_.empty() && current_.size() + frame > max_) {
-        done_.push_back(std::move(current_));
-        current_.clear();
+    const size_t frame = 1 + 5 + payload.size();
+    if (used_ == 0 || buffers_[used_ - 1].size() + frame > max_) {
+        if (used_ == buffers_.size()) buffers_.emplace_back();
+        buffers_[used_++].push_back(kProtocolVersion);
     }
-    if (current_.empty()) current_.push_back(kProtocolVersion);
-    WireWriter w(current_);
+    WireWriter w(buffers_[used_ - 1]);
     w.U8(uint8_t(type));
     w.Blob(payload);
     ++messages_;
 }
 
-std::vector<std::vector<uint8_t>> DatagramPacker::Take() {
-    if (!current_.empty()) {
-        done_.push_back(std::move(current_));
-        current_.clear();
-    }
-    std::vector<std::vector<uint8_t>> out;
-    out.swap(done_);
+void DatagramPacker::Clear() {
+    for (size_t i = 0; i < used_; ++i) buffers_[i].clear();
+    used_ = 0;
     messages_ = 0;
+}
+
+std::vector<std::vector<uint8_t>> DatagramPacker::Take() {
+    std::vector<std::vector<uint8_t>> out;
+    out.reserve(used_);
+    for (size_t i = 0; i < used_; ++i) out.push_back(buffers_[i]);
+    Clear();
     return out;
 }
 

@@ -62,6 +62,7 @@ enum class MsgType : uint8_t {
     PlayerAway = 82,    // a member's connection is lost (its seat is held) or back
     RoomRejoined = 83,  // a seat taken back: the room as it is now, then its scene and objects
     RejoinSynced = 84,  // the room's live objects have all been sent; buffered calls follow
+    Redirect = 85,      // the room asked for lives on another port of this server: ask there
     // Chat, client to service.
     ChatHello = 128,
     ChatAddFriends = 129,
@@ -275,6 +276,9 @@ struct PlayerAwayMsg {
     uint32_t actor = 0;
     bool away = false;
 };
+struct RedirectMsg {
+    uint16_t port = 0;  // on the host the client connected to; never 0
+};
 
 void Encode(WireWriter& w, const EmptyMsg& m);
 void Encode(WireWriter& w, const HelloMsg& m);
@@ -304,6 +308,7 @@ void Encode(WireWriter& w, const RoomJoinedMsg& m);
 void Encode(WireWriter& w, const PlayerLeftMsg& m);
 void Encode(WireWriter& w, const RejoinRoomMsg& m);
 void Encode(WireWriter& w, const PlayerAwayMsg& m);
+void Encode(WireWriter& w, const RedirectMsg& m);
 
 // Each Decode reads one whole payload and fails unless it is well-formed and fully consumed.
 bool Decode(WireReader& r, EmptyMsg& m);
@@ -334,9 +339,11 @@ bool Decode(WireReader& r, RoomJoinedMsg& m);
 bool Decode(WireReader& r, PlayerLeftMsg& m);
 bool Decode(WireReader& r, RejoinRoomMsg& m);
 bool Decode(WireReader& r, PlayerAwayMsg& m);
+bool Decode(WireReader& r, RedirectMsg& m);
 
 // Packs messages into datagrams of at most maxDatagram bytes (a single larger message gets a
-// datagram of its own). Take() hands over the finished datagrams.
+// datagram of its own). Drain() hands the finished datagrams to a sender and keeps their buffers
+// for the next ones, so a busy relay packs without allocating; Take() hands them over.
 class DatagramPacker {
 public:
     explicit DatagramPacker(size_t maxDatagram = 1200) : max_(maxDatagram) {}
@@ -350,17 +357,27 @@ public:
         AddRaw(type, scratch_);
     }
     void AddRaw(MsgType type, std::span<const uint8_t> payload);
-    bool Empty() const { return done_.empty() && current_.empty(); }
+    bool Empty() const { return used_ == 0; }
     // Finished datagrams, oldest first; the packer is empty afterwards.
     std::vector<std::vector<uint8_t>> Take();
-    // Messages added since the last Take.
+    // Calls send(datagram) for each finished datagram, oldest first; the packer is empty
+    // afterwards and the spans are valid only during the call.
+    template <typename Send>
+    void Drain(Send&& send) {
+        for (size_t i = 0; i < used_; ++i) send(std::span<const uint8_t>(buffers_[i]));
+        Clear();
+    }
+    // Messages added since the last Take or Drain.
     size_t MessageCount() const { return messages_; }
 
 private:
+    void Clear();
+
     size_t max_;
-    std::vector<uint8_t> current_;
+    // buffers_[0, used_) hold datagrams, the last of them still filling; the rest are spare.
+    std::vector<std::vector<uint8_t>> buffers_;
+    size_t used_ = 0;
     std::vector<uint8_t> scratch_;
-    std::vector<std::vector<uint8_t>> done_;
     size_t messages_ = 0;
 };
 

@@ -38,6 +38,13 @@ public:
     // Test hook for fault tests: while set, every datagram either way is thrown away, as a cut
     // cable would, and the link's own timeouts run their course. Off by default.
     virtual void DropTrafficForTesting(bool drop) { (void)drop; }
+    // Points the next Connect at another port of the same host (a service of several workers
+    // sends a client to the one holding its room); 0 goes back to the port first configured.
+    // False when the transport has no ports.
+    virtual bool Redirect(uint16_t port) {
+        (void)port;
+        return false;
+    }
 };
 
 using PeerId = uint32_t;
@@ -53,6 +60,11 @@ class PeerSink {
 public:
     virtual ~PeerSink() = default;
     virtual void SendToPeer(PeerId peer, Channel channel, std::vector<uint8_t> datagram) = 0;
+    // The same for bytes the caller keeps: a sink that copies anyway (into a packet of its
+    // transport) overrides it to save the vector.
+    virtual void SendBytes(PeerId peer, Channel channel, std::span<const uint8_t> datagram) {
+        SendToPeer(peer, channel, std::vector<uint8_t>(datagram.begin(), datagram.end()));
+    }
     // Closes the peer's connection after what was sent to it so far; the core will not hear of
     // the peer again (no OnDisconnect follows).
     virtual void DropPeer(PeerId peer, DisconnectCause cause) = 0;

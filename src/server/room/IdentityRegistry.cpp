@@ -153,6 +153,7 @@ bool IdentityRegistry::Find(const std::string& userId, Entry& out) {
 }
 
 IdentityRegistry::Result IdentityRegistry::Check(const std::string& userId, const std::string& secret) {
+    std::lock_guard guard(lock_);
     Entry e;
     if (Find(userId, e)) {
         auto h = Hash(e.salt, secret);
@@ -168,11 +169,13 @@ IdentityRegistry::Result IdentityRegistry::Check(const std::string& userId, cons
 }
 
 bool IdentityRegistry::Contains(const std::string& userId) {
+    std::lock_guard guard(lock_);
     Entry e;
     return Find(userId, e);
 }
 
 size_t IdentityRegistry::Size() {
+    std::lock_guard guard(lock_);
     if (!db_) return fallback_.size();
     size_t stored = 0;
     sqlite3_stmt* count = nullptr;
@@ -183,7 +186,18 @@ size_t IdentityRegistry::Size() {
     return stored + pending_.size();
 }
 
+size_t IdentityRegistry::Pending() const {
+    std::lock_guard guard(lock_);
+    return pending_.size();
+}
+
+std::string IdentityRegistry::LastError() const {
+    std::lock_guard guard(lock_);
+    return lastError_;
+}
+
 bool IdentityRegistry::Flush() {
+    std::lock_guard guard(lock_);
     if (!db_ || pending_.empty()) return lastSaveOk_ = db_ != nullptr;
     bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {

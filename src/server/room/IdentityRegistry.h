@@ -8,8 +8,11 @@
 // one file rewrite each. The service flushes from its timer and at shutdown; the destructor
 // flushes too. A binding lost to a crash before its flush is simply made again by its owner's
 // next connection.
+//
+// Thread-safe: the relay's workers share one registry.
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -34,13 +37,13 @@ public:
     bool Contains(const std::string& userId);
     size_t Size();
     // Bindings not yet written.
-    size_t Pending() const { return pending_.size(); }
+    size_t Pending() const;
     // Writes the pending bindings in one transaction. False (and they stay pending) on failure.
     bool Flush();
     // False when the last write failed (the bindings are then kept in memory and retried).
     bool LastSaveOk() const { return lastSaveOk_; }
     bool IsOpen() const { return db_ != nullptr; }
-    const std::string& LastError() const { return lastError_; }
+    std::string LastError() const;
 
 private:
     struct Entry {
@@ -53,6 +56,7 @@ private:
     bool Find(const std::string& userId, Entry& out);
     bool Fail(const std::string& what);
 
+    mutable std::mutex lock_;
     std::string path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;

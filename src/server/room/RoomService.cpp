@@ -118,9 +118,12 @@ size_t PropertyBytes(const PropertyMap& props) {
 
 }  // namespace
 
-RoomService::RoomService(RoomServiceConfig config, IdentityRegistry* identities)
+RoomService::RoomService(RoomServiceConfig config, IdentityRegistry* identities, RoomDirectory* directory,
+                         int worker)
     : config_(std::move(config)),
       identities_(identities),
+      directory_(directory),
+      worker_(worker),
       newIdentities_(config_.newIdentityBurst, config_.newIdentitiesPerSecond) {
     if (!identities_) {
         ownIdentities_ = std::make_unique<IdentityRegistry>();
@@ -142,6 +145,10 @@ template <typename Msg>
 void RoomService::Send(Peer& p, MsgType type, const Msg& m, Channel ch) {
     if (p.dropped) return;
     (ch == Channel::Reliable ? p.reliable : p.unreliable).Add(type, m);
+    MarkDirty(p);
+}
+
+void RoomService::MarkDirty(Peer& p) {
     if (!p.dirty) {
         p.dirty = true;
         dirty_.push_back(p.id);
@@ -150,9 +157,16 @@ void RoomService::Send(Peer& p, MsgType type, const Msg& m, Channel ch) {
 
 template <typename Msg>
 void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclude, Channel ch) {
+    // Encoded once, copied into each member's datagram.
+    encoded_.clear();
+    WireWriter w(encoded_);
+    Encode(w, m);
     for (auto& [actor, member] : room.members) {
         if (member.away || member.peer == exclude) continue;
-        if (Peer* to = FindPeer(member.peer)) Send(*to, type, m, ch);
+        Peer* to = FindPeer(member.peer);
+        if (!to) continue;
+        (ch == Channel::Reliable ? to->reliable : to->unreliable).AddRaw(type, encoded_);
+        MarkDirty(*to);
     }
 }
 
@@ -180,7 +194,9 @@ void RoomService::Refuse(uint64_t& counter, Peer& p, std::string_view what) {
 }
 
 bool RoomService::Charge(Room& room, size_t bytes) {
-    if (room.bytes + bytes > config_.maxRoomBytes || roomBytes_ + bytes > config_.maxTotalRoomBytes) return false;
+    if (room.bytes + bytes > config_.maxRoomBytes) return false;
+    // The global budget is the server's: shared with the other workers when there are some.
+    if (directory_ ? !directory_->ChargeBytes(bytes) : roomBytes_ + bytes > config_.maxTotalRoomBytes) return false;
     room.bytes += bytes;
     roomBytes_ += bytes;
     return true;
@@ -190,6 +206,34 @@ void RoomService::Release(Room& room, size_t bytes) {
     bytes = std::min(bytes, room.bytes);
     room.bytes -= bytes;
     roomBytes_ -= std::min(bytes, roomBytes_);
+    if (directory_) directory_->ReleaseBytes(bytes);
+}
+
+bool RoomService::AdmitPeer() {
+    if (directory_ ? !directory_->TakePeer() : authenticated_ >= config_.maxPeers) return false;
+    ++authenticated_;
+    return true;
+}
+
+void RoomService::ReleasePeer(Peer& p) {
+    if (!p.authenticated) return;
+    --authenticated_;
+    if (!directory_) return;
+    directory_->ReleasePeer();
+    directory_->UserOnline(p.userId, -1);
+}
+
+void RoomService::SendDatagrams(Peer& p) {
+    stats_.messagesOut += p.reliable.MessageCount() + p.unreliable.MessageCount();
+    auto send = [&](DatagramPacker& packer, Channel ch) {
+        packer.Drain([&](std::span<const uint8_t> d) {
+            ++stats_.datagramsOut;
+            stats_.bytesOut += d.size();
+            if (sink_) sink_->SendBytes(p.id, ch, d);
+        });
+    };
+    send(p.unreliable, Channel::Unreliable);
+    send(p.reliable, Channel::Reliable);
 }
 
 void RoomService::OnConnect(PeerId id, double now, uint32_t address) {
@@ -214,7 +258,7 @@ void RoomService::OnDisconnect(PeerId id, DisconnectCause cause) {
         // A player who quit leaves; one whose link died may come back.
         if (lost && config_.rejoinGrace > 0 && MemberOf(p)) HoldSeat(p);
         else RemoveMember(p);
-        if (p.authenticated) --authenticated_;
+        ReleasePeer(p);
     }
     peers_.erase(it);
     // A peer may still be listed as dirty; Flush skips peers it cannot find.
@@ -224,17 +268,9 @@ void RoomService::Drop(Peer& p, DisconnectCause cause) {
     if (p.dropped) return;
     Send(p, MsgType::Refused, RefusedMsg{cause});
     // Hand over what is queued (ending with the cause) before the connection closes.
-    auto send = [&](DatagramPacker& packer, Channel ch) {
-        for (auto& d : packer.Take()) {
-            ++stats_.datagramsOut;
-            stats_.bytesOut += d.size();
-            if (sink_) sink_->SendToPeer(p.id, ch, std::move(d));
-        }
-    };
-    send(p.unreliable, Channel::Unreliable);
-    send(p.reliable, Channel::Reliable);
+    SendDatagrams(p);
     RemoveMember(p);
-    if (p.authenticated) --authenticated_;
+    ReleasePeer(p);
     p.dropped = true;
     ++stats_.droppedPeers;
     if (log) log("dropped peer " + std::to_string(p.id) + ": " + ToString(cause));
@@ -310,15 +346,7 @@ void RoomService::Flush() {
         Peer* p = FindPeer(id);
         if (!p) continue;
         p->dirty = false;
-        stats_.messagesOut += p->reliable.MessageCount() + p->unreliable.MessageCount();
-        for (auto* packer : {&p->reliable, &p->unreliable}) {
-            Channel ch = packer == &p->reliable ? Channel::Reliable : Channel::Unreliable;
-            for (auto& d : packer->Take()) {
-                ++stats_.datagramsOut;
-                stats_.bytesOut += d.size();
-                if (sink_) sink_->SendToPeer(id, ch, std::move(d));
-            }
-        }
+        SendDatagrams(*p);
     }
     dirty_.clear();
 }
@@ -412,6 +440,7 @@ void RoomService::OnSetRoomFlags(Peer& p, const RoomFlagsMsg& m) {
     if (!room || room->master != p.actor) return Refuse(stats_.refusedRoomOp, p, "room flags");
     room->options.open = m.open;
     room->options.visible = m.visible;
+    ReportRoom(*room);
     Broadcast(*room, MsgType::RoomFlags, m, 0);
 }
 
@@ -439,6 +468,14 @@ void RoomService::OnFindFriends(Peer& p, const FindFriendsMsg& m) {
     for (const auto& id : m.userIds) {
         FriendEntry e;
         e.userId = id;
+        if (directory_) {
+            // Friends may be connected to any worker.
+            auto presence = directory_->PresenceOf(id);
+            e.online = presence.online;
+            e.roomName = std::move(presence.room);
+            out.friends.push_back(std::move(e));
+            continue;
+        }
         for (auto& [pid, other] : peers_) {
             if (other->dropped || !other->authenticated || other->userId != id) continue;
             e.online = true;
@@ -470,28 +507,91 @@ bool RoomService::HandleHello(Peer& p, WireReader& r) {
     HelloMsg m;
     if (!Decode(r, m)) return false;
     DisconnectCause cause = DisconnectCause::None;
+    bool admitted = false;
     if (m.protocol != kProtocolVersion) cause = DisconnectCause::ProtocolMismatch;
     else if (m.appId != config_.appId) cause = DisconnectCause::AppIdMismatch;
     else if (m.gameVersion != config_.gameVersion) cause = DisconnectCause::VersionMismatch;
     else if (!ValidIdText(m.userId, kMaxIdLen) || !ValidText(m.nickname, kMaxNicknameLen) || m.secret.empty())
         cause = DisconnectCause::InvalidIdentity;
-    else if (authenticated_ >= config_.maxPeers) cause = DisconnectCause::ServerFull;
-    else if (!identities_->Contains(m.userId) && !newIdentities_.Take(p.address, now_)) {
+    else if (!(admitted = AdmitPeer())) cause = DisconnectCause::ServerFull;
+    else if (!identities_->Contains(m.userId) && !TakeNewIdentity(p.address)) {
         ++stats_.refusedIdentity;
         cause = DisconnectCause::RateLimit;
     } else if (identities_->Check(m.userId, m.secret) == IdentityRegistry::Result::Mismatch)
         cause = DisconnectCause::WrongSecret;
     if (cause != DisconnectCause::None) {
+        if (admitted) {
+            --authenticated_;
+            if (directory_) directory_->ReleasePeer();
+        }
         Drop(p, cause);
         return true;
     }
     p.authenticated = true;
-    ++authenticated_;
     if (log) log("connected peer " + std::to_string(p.id) + " user " + m.userId);
     p.userId = std::move(m.userId);
     p.nickname = std::move(m.nickname);
+    if (directory_) directory_->UserOnline(p.userId, +1);
     Send(p, MsgType::Welcome, EmptyMsg{});
     return true;
+}
+
+bool RoomService::TakeNewIdentity(uint32_t address) {
+    return directory_ ? directory_->TakeNewIdentity(address, now_) : newIdentities_.Take(address, now_);
+}
+
+void RoomService::Redirect(Peer& p, int worker) {
+    if (log) log("sent peer " + std::to_string(p.id) + " to relay worker " + std::to_string(worker));
+    Send(p, MsgType::Redirect, RedirectMsg{directory_->PortOf(size_t(worker))});
+}
+
+// A room lives whole on one worker: a request for a room on another one (or for a new room the
+// directory places there) is answered with that worker's port, and the client asks again there.
+bool RoomService::RoutedElsewhere(Peer& p, JoinOp op, const std::string& name) {
+    int worker = -1;
+    switch (op) {
+        case JoinOp::Random: worker = directory_->FirstJoinable(); break;
+        case JoinOp::Join: worker = directory_->Find(name, now_); break;
+        case JoinOp::JoinOrCreate: worker = directory_->Place(name, now_).worker; break;
+        case JoinOp::Create: {
+            const auto placed = directory_->Place(name, now_);
+            if (placed.existed && placed.worker != worker_) {
+                Send(p, MsgType::JoinFailed, JoinFailedMsg{op, JoinError::NameTaken});
+                return true;
+            }
+            worker = placed.worker;
+            break;
+        }
+        default: break;
+    }
+    if (worker < 0 || worker == worker_) return false;
+    Redirect(p, worker);
+    return true;
+}
+
+// Names a room about to be created here (a generated name when it has none) and claims the name
+// in the directory. An error when the name is another worker's or the server is at its limit.
+std::optional<JoinError> RoomService::NameNewRoom(std::string& name) {
+    const bool generated = name.empty();
+    for (;;) {
+        while (name.empty() || rooms_.count(name)) name = "room-" + std::to_string(nextRoomSeq_++);
+        if (!directory_) return std::nullopt;
+        switch (directory_->ClaimRoom(name, worker_, now_)) {
+            case RoomDirectory::Claim::Ok: return std::nullopt;
+            case RoomDirectory::Claim::TooManyRooms: return JoinError::TooManyRooms;
+            case RoomDirectory::Claim::Taken:
+                if (!generated) return JoinError::NameTaken;
+                name.clear();
+                break;
+        }
+    }
+}
+
+void RoomService::ReportRoom(const Room& room) {
+    if (!directory_) return;
+    const bool joinable = room.options.visible && room.options.open && room.members.size() < room.MaxPlayers() &&
+                          room.nextActor < kMaxActor;
+    directory_->RoomState(room.name, joinable);
 }
 
 void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const RoomOptions& options,
@@ -502,6 +602,7 @@ void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const 
     // Random joins carry no name; a create without one gets a generated name.
     bool needsName = op == JoinOp::Join || op == JoinOp::JoinOrCreate;
     if (!ValidText(name, kMaxIdLen) || (needsName && name.empty())) return fail(JoinError::InvalidRequest);
+    if (directory_ && RoutedElsewhere(p, op, name)) return;
 
     auto joinable = [&](Room& room) -> std::optional<JoinError> {
         if (!room.options.open) return JoinError::RoomClosed;
@@ -530,8 +631,11 @@ void RoomService::HandleJoin(Peer& p, JoinOp op, const std::string& name, const 
             if (rooms_.size() >= config_.maxRooms) return fail(JoinError::TooManyRooms);
             auto room = std::make_unique<Room>();
             room->name = name;
-            while (room->name.empty() || rooms_.count(room->name))
-                room->name = "room-" + std::to_string(nextRoomSeq_++);
+            if (auto e = NameNewRoom(room->name)) {
+                // Another worker created a room of the name a moment ago: the join goes there.
+                if (*e == JoinError::NameTaken && op == JoinOp::JoinOrCreate && RoutedElsewhere(p, op, name)) return;
+                return fail(*e);
+            }
             room->options = options;
             if (room->options.maxPlayers == 0 || room->options.maxPlayers > config_.maxMembersPerRoom)
                 room->options.maxPlayers = config_.maxMembersPerRoom;
@@ -575,6 +679,11 @@ void RoomService::AddMember(Peer& p, Room& room, PropertyMap props) {
     p.inLobby = false;
     if (room.master == 0) room.master = m.actor;
     room.members.emplace(m.actor, m);
+    if (directory_) {
+        directory_->AddBytes(m.propBytes);
+        directory_->UserInRoom(p.userId, room.name);
+    }
+    ReportRoom(room);
 
     RoomJoinedMsg joined;
     joined.name = room.name;
@@ -614,6 +723,7 @@ void RoomService::HoldSeat(Peer& p) {
     ++stats_.seatsHeld;
     p.room.clear();
     p.actor = 0;
+    if (directory_) directory_->UserInRoom(p.userId, "");
     if (log)
         log("holding the seat of actor " + std::to_string(actor) + " in room '" + room.name + "' for " +
             std::to_string(int(config_.rejoinGrace)) + " s");
@@ -647,6 +757,11 @@ void RoomService::OnRejoinRoom(Peer& p, const RejoinRoomMsg& m) {
     if (!p.room.empty()) return fail(JoinError::AlreadyInRoom);
     auto it = rooms_.find(m.name);
     Room* room = it == rooms_.end() ? nullptr : it->second.get();
+    if (!room && directory_) {
+        // The seat is on another worker: the client goes there to take it back.
+        const int worker = directory_->Find(m.name, now_);
+        if (worker >= 0 && worker != worker_) return Redirect(p, worker);
+    }
     auto seat = room ? room->members.find(m.actor) : decltype(room->members)::iterator{};
     if (!room || seat == room->members.end()) {
         ++stats_.refusedRejoin;
@@ -671,6 +786,7 @@ void RoomService::OnRejoinRoom(Peer& p, const RejoinRoomMsg& m) {
     p.room = room->name;
     p.actor = m.actor;
     p.inLobby = false;
+    if (directory_) directory_->UserInRoom(p.userId, room->name);
     ++stats_.seatsReclaimed;
     if (log)
         log("peer " + std::to_string(p.id) + " took back actor " + std::to_string(m.actor) + " in room '" + room->name +
@@ -714,6 +830,7 @@ void RoomService::RemoveMember(Peer& p) {
     uint32_t actor = p.actor;
     p.room.clear();
     p.actor = 0;
+    if (directory_ && room) directory_->UserInRoom(p.userId, "");
     if (room) RemoveSeat(*room, actor);
 }
 
@@ -733,6 +850,7 @@ void RoomService::RemoveSeat(Room& room, uint32_t actor) {
     }
     if (room.master == actor) room.master = NextMaster(room);
     Broadcast(room, MsgType::PlayerLeft, PlayerLeftMsg{actor, room.master}, 0);
+    ReportRoom(room);
 }
 
 void RoomService::CloseRoom(Room& room) {
@@ -741,6 +859,7 @@ void RoomService::CloseRoom(Room& room) {
         if (member.away) --heldSeats_;
     Release(room, room.bytes);
     roomOrder_.erase(room.seq);
+    if (directory_) directory_->RoomClosed(room.name);
     rooms_.erase(room.name);
 }
 
@@ -799,18 +918,16 @@ void RoomService::SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const st
         to.namesOut.emplace(name, nameId);
         Send(to, MsgType::NameDef, NameDefMsg{nameId, name});
     }
-    std::vector<uint8_t> payload;
-    WireWriter w(payload);
+    if (to.dropped) return;
+    // The payload is built in a buffer kept for it: no allocation per recipient.
+    rpcPayload_.clear();
+    WireWriter w(rpcPayload_);
     w.VarU32(viewId);
     w.VarU32(sender);
     w.VarU32(nameId);
     w.Bytes(encodedArgs);
-    if (to.dropped) return;
-    to.reliable.AddRaw(MsgType::RpcFrom, payload);
-    if (!to.dirty) {
-        to.dirty = true;
-        dirty_.push_back(to.id);
-    }
+    to.reliable.AddRaw(MsgType::RpcFrom, rpcPayload_);
+    MarkDirty(to);
 }
 
 bool RoomService::OnRpc(Peer& p, RpcMsg& m) {

@@ -38,6 +38,7 @@
 #include "platform/net/Protocol.h"
 #include "platform/net/Transport.h"
 #include "server/room/IdentityRegistry.h"
+#include "server/room/RoomDirectory.h"
 
 namespace kelvane::server {
 
@@ -99,8 +100,12 @@ struct RoomSnapshot {
 
 class RoomService : public net::ServerCore {
 public:
-    // identities may be null: the service then keeps its own in-memory registry.
-    explicit RoomService(RoomServiceConfig config = {}, IdentityRegistry* identities = nullptr);
+    // identities may be null: the service then keeps its own in-memory registry. With a
+    // directory the service is one worker of several (see RoomDirectory): rooms on the others are
+    // reached by a Redirect, and the server-wide limits (maxPeers, maxRooms, maxTotalRoomBytes,
+    // new identities) are the directory's.
+    explicit RoomService(RoomServiceConfig config = {}, IdentityRegistry* identities = nullptr,
+                         RoomDirectory* directory = nullptr, int worker = 0);
     ~RoomService() override;
 
     void AttachSink(net::PeerSink* sink) override { sink_ = sink; }
@@ -172,6 +177,15 @@ private:
     void DestroyObject(Room& room, uint32_t viewId, net::PeerId exclude);
     void SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const std::string& name,
                    const std::vector<uint8_t>& encodedArgs);
+    bool RoutedElsewhere(Peer& p, net::JoinOp op, const std::string& name);
+    void Redirect(Peer& p, int worker);
+    std::optional<net::JoinError> NameNewRoom(std::string& name);
+    void ReportRoom(const Room& room);
+    bool TakeNewIdentity(uint32_t address);
+    bool AdmitPeer();
+    void ReleasePeer(Peer& p);
+    void MarkDirty(Peer& p);
+    void SendDatagrams(Peer& p);
 
     template <typename Msg>
     void Send(Peer& p, net::MsgType type, const Msg& m, net::Channel ch = net::Channel::Reliable);
@@ -190,7 +204,11 @@ private:
     RoomServiceConfig config_;
     std::unique_ptr<IdentityRegistry> ownIdentities_;
     IdentityRegistry* identities_;
+    RoomDirectory* directory_ = nullptr;
+    int worker_ = 0;
     net::PeerSink* sink_ = nullptr;
+    // Kept between messages so that relaying allocates nothing per recipient.
+    std::vector<uint8_t> encoded_, rpcPayload_;
     std::unordered_map<net::PeerId, std::unique_ptr<Peer>> peers_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<uint64_t, Room*> roomOrder_;  // creation order, for random join
