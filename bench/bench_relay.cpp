@@ -5,9 +5,13 @@
 // relay written for it (every packet forwarded to the others of its room, nothing else).
 //
 //   bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] [--workers N]
+//               [--round-ms MS]
 //
 // The room service runs as many relay workers as it has CPUs (--workers says otherwise); its
-// clients are sent from the first worker to the one holding their room.
+// clients are sent from the first worker to the one holding their room. Each load process waits
+// on all its clients' sockets at once (epoll) and services a client when it has traffic, a send
+// due, or ENet timers to run. The first line gives the machine's load average: a machine busy
+// with other work starves the load, and both relays then lose messages.
 //
 // One line per run, then a table: messages sent and the deliveries they owe, delivered and lost,
 // server CPU-seconds per wall second (every thread of the server process, user and system),
@@ -459,7 +463,7 @@ void BareRelayLoop(ENetHost* host, int rooms) {
 }
 
 // Runs the server of `kind` in this (child) process until SIGTERM; writes its port to `out`.
-void RunServer(Kind kind, int rooms, size_t workers, int out) {
+void RunServer(Kind kind, int rooms, size_t workers, double roundMs, int out) {
     const size_t clients = size_t(rooms * kPerRoom);
     if (kind == Kind::RoomService) {
         server::RelayServerConfig cfg;
@@ -471,6 +475,7 @@ void RunServer(Kind kind, int rooms, size_t workers, int out) {
         cfg.halfOpenTotal = clients + 16;
         cfg.room.newIdentityBurst = double(clients + 16);
         cfg.workers = workers;
+        if (roundMs > 0) cfg.roundSeconds = roundMs / 1000;
         server::RelayServer relay(cfg);
         uint16_t port = relay.Start() ? relay.Port() : 0;
         WriteAll(out, &port, sizeof port);
@@ -499,6 +504,7 @@ struct Options {
     int loadProcs = 0;   // 0: one per load CPU, at most 16
     int serverCpus = 4;  // the first ones allowed to this process; the load gets the rest
     int workers = 0;     // relay workers of the room service; 0: one per server CPU
+    double roundMs = 0;  // a worker's round; 0: the relay's default
 };
 
 struct Row {
@@ -528,7 +534,8 @@ Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& ser
     if (::pipe(portPipe) != 0) return row;
     const pid_t server = Spawn(serverCpus, [&] {
         ::close(portPipe[0]);
-        RunServer(kind, rooms, size_t(opt.workers > 0 ? opt.workers : int(serverCpus.size())), portPipe[1]);
+        RunServer(kind, rooms, size_t(opt.workers > 0 ? opt.workers : int(serverCpus.size())), opt.roundMs,
+                  portPipe[1]);
     });
     ::close(portPipe[1]);
     uint16_t port = 0;
@@ -659,10 +666,12 @@ int main(int argc, char** argv) {
             opt.serverCpus = std::max(1, std::stoi(value));
         } else if (flag == "--workers") {
             opt.workers = std::max(1, std::stoi(value));
+        } else if (flag == "--round-ms") {
+            opt.roundMs = std::max(0.0, std::stod(value));
         } else {
             std::fprintf(stderr,
                          "usage: bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] "
-                         "[--workers N]\n");
+                         "[--workers N] [--round-ms MS]\n");
             return 2;
         }
     }
@@ -677,9 +686,14 @@ int main(int argc, char** argv) {
     const std::vector<int> serverCpus(cpus.begin(), cpus.begin() + long(serverCount));
     const std::vector<int> loadCpus(cpus.begin() + long(serverCount), cpus.end());
     if (opt.loadProcs == 0) opt.loadProcs = int(std::min<size_t>(loadCpus.size(), 16));
-    std::printf("server_cpus=%zu relay_workers=%d load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d\n",
-                serverCpus.size(), opt.workers > 0 ? opt.workers : int(serverCount), loadCpus.size(), opt.loadProcs,
-                opt.seconds, kRate, kPerRoom);
+    std::ifstream loadavg("/proc/loadavg");
+    double load1 = 0;
+    loadavg >> load1;
+    std::printf(
+        "server_cpus=%zu relay_workers=%d load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d "
+        "loadavg_1min=%.1f\n",
+        serverCpus.size(), opt.workers > 0 ? opt.workers : int(serverCount), loadCpus.size(), opt.loadProcs,
+        opt.seconds, kRate, kPerRoom, load1);
     std::vector<Row> rows;
     for (int rooms : opt.rooms)
         for (Kind kind : {Kind::RoomService, Kind::Bare}) {

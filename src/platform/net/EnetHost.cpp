@@ -107,6 +107,11 @@ void EnetHost::Forget(ENetPeer* peer) {
     peer->data = nullptr;
 }
 
+bool EnetHost::Readable() const {
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    return enet_socket_wait(host_->socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE);
+}
+
 size_t EnetHost::Poll(int timeoutMs) {
     if (!host_) return 0;
     const uint32_t receivedBefore = host_->totalReceivedPackets;
@@ -126,12 +131,11 @@ size_t EnetHost::Poll(int timeoutMs) {
         }
         // What the batch made goes out with the next read's first send: one datagram per peer.
         core_.Flush();
-        if (handled >= kEventsPerPoll) break;
-        const uint32_t before = host_->totalReceivedPackets;
+        // Each service walks every peer slot of the host; with thousands of them, asking the
+        // socket first is far cheaper.
+        if (handled >= kEventsPerPoll || !Readable()) break;
         r = enet_host_service(host_, &ev, 0);
         now = SteadySeconds();
-        // An event in hand is handled above before anything else is decided.
-        if (r <= 0 && host_->totalReceivedPackets == before) break;
     }
     SweepHalfOpen(now);
     core_.Update(now);

@@ -88,6 +88,7 @@ private:
     void Refuse(_ENetPeer* peer, DisconnectCause cause, const std::string& why);
     void Forget(_ENetPeer* peer);
     void SweepHalfOpen(double now);
+    bool Readable() const;
 
     ServerCore& core_;
     EnetHostConfig config_;

@@ -17,7 +17,7 @@ namespace kelvane::net {
 
 // Version of the datagram layout and of every message in it. Also carried in the transport's
 // connect request, so that an incompatible peer is refused before it sends a byte of payload.
-inline constexpr uint8_t kProtocolVersion = 2;
+inline constexpr uint8_t kProtocolVersion = 1;
 
 class WireWriter {
 public:

@@ -223,7 +223,7 @@ void RoomService::ReleasePeer(Peer& p) {
     directory_->UserOnline(p.userId, -1);
 }
 
-void RoomService::SendDatagrams(Peer& p) {
+void RoomService::SendDatagrams(Peer& p, bool reliableLast) {
     stats_.messagesOut += p.reliable.MessageCount() + p.unreliable.MessageCount();
     auto send = [&](DatagramPacker& packer, Channel ch) {
         packer.Drain([&](std::span<const uint8_t> d) {
@@ -232,8 +232,9 @@ void RoomService::SendDatagrams(Peer& p) {
             if (sink_) sink_->SendBytes(p.id, ch, d);
         });
     };
+    if (!reliableLast) send(p.reliable, Channel::Reliable);
     send(p.unreliable, Channel::Unreliable);
-    send(p.reliable, Channel::Reliable);
+    if (reliableLast) send(p.reliable, Channel::Reliable);
 }
 
 void RoomService::OnConnect(PeerId id, double now, uint32_t address) {
@@ -268,7 +269,7 @@ void RoomService::Drop(Peer& p, DisconnectCause cause) {
     if (p.dropped) return;
     Send(p, MsgType::Refused, RefusedMsg{cause});
     // Hand over what is queued (ending with the cause) before the connection closes.
-    SendDatagrams(p);
+    SendDatagrams(p, true);
     RemoveMember(p);
     ReleasePeer(p);
     p.dropped = true;
@@ -346,7 +347,7 @@ void RoomService::Flush() {
         Peer* p = FindPeer(id);
         if (!p) continue;
         p->dirty = false;
-        SendDatagrams(*p);
+        SendDatagrams(*p, false);
     }
     dirty_.clear();
 }

@@ -185,7 +185,9 @@ private:
     bool AdmitPeer();
     void ReleasePeer(Peer& p);
     void MarkDirty(Peer& p);
-    void SendDatagrams(Peer& p);
+    // Hands the peer's queued datagrams to the sink: reliable ones first, or last (after the
+    // streams) when they end with the cause of a drop.
+    void SendDatagrams(Peer& p, bool reliableLast);
 
     template <typename Msg>
     void Send(Peer& p, net::MsgType type, const Msg& m, net::Channel ch = net::Channel::Reliable);
