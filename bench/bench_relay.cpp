@@ -197,6 +197,10 @@ public:
 
 struct ServiceListener : net::NetworkListener {
     Tally* tally = nullptr;
+    // A join refused during set-up (the room still holds the seat of a lost connection, say) is
+    // asked again a moment later.
+    int64_t retryJoinAt = 0;
+    void OnJoinRoomFailed(net::JoinError) override { retryJoinAt = NowMicros() + 500000; }
     void OnRpc(uint32_t, uint32_t, const std::string&, const net::VariantList& args) override {
         if (args.size() == 2)
             tally->Delivered(
@@ -237,6 +241,10 @@ public:
         }
     }
     void Service(Tally&) override {
+        if (joined_ && listener_.retryJoinAt != 0 && NowMicros() >= listener_.retryJoinAt) {
+            listener_.retryJoinAt = 0;
+            joined_ = false;
+        }
         if (net_.IsConnected() && !net_.InRoom() && !joined_) {
             net::RoomOptions o;
             o.maxPlayers = kPerRoom;
