@@ -32,7 +32,7 @@ void Add(RoomServiceStats& sum, const RoomServiceStats& s) {
     sum.refusedInstantiate += s.refusedInstantiate, sum.refusedRoomOp += s.refusedRoomOp;
     sum.refusedProperties += s.refusedProperties, sum.refusedBudget += s.refusedBudget;
     sum.refusedIdentity += s.refusedIdentity, sum.logLinesSuppressed += s.logLinesSuppressed;
-    sum.staleStreams += s.staleStreams, sum.droppedPeers += s.droppedPeers;
+    sum.staleStreams += s.staleStreams, sum.crossedStreams += s.crossedStreams, sum.droppedPeers += s.droppedPeers;
     sum.seatsHeld += s.seatsHeld, sum.seatsReclaimed += s.seatsReclaimed, sum.seatsExpired += s.seatsExpired;
     sum.refusedRejoin += s.refusedRejoin;
 }
