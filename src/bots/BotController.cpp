@@ -20,6 +20,7 @@ void RegisterBotComponents() { Register<BotController>("BotController"); }
 namespace {
 constexpr float kCloseEnough = 1.0f;  // a melee bot stands still this near its target
 constexpr float kTooClose = 2.5f;     // a ranged bot backs away from a target nearer than this
+constexpr float kKiteMelee = 3.5f;    // and from a melee kind nearer than this
 constexpr float kThreatNear = 3.5f;   // a retreating bot dashes away from a threat this near
 constexpr double kWanderSeconds = 2.0;
 constexpr int kCaughtDecisions = 6;         // the threat on its heels this many decisions in a row: flight failed
@@ -31,6 +32,20 @@ constexpr float kClaimNear = 3.0f;          // a free tile this near is claimed 
 constexpr float kDashReserve = Player::kDashCost + Player::kAttackCost;
 
 using Kind = Player::CharacterType;
+
+// A BombMan's bombs fly along the four facings: a melee kind that comes at one along an axis
+// walks into the throw, so from within throwing distance it comes in on the diagonal.
+Vector2 ApproachLine(Vector2 d, Vector2 towards, const Player* foe) {
+    if (!foe || foe->type != Player::CharacterType::BombMan) return towards;
+    const float ax = std::abs(d.x), ay = std::abs(d.y);
+    if (std::max(ax, ay) > 4.6f || std::min(ax, ay) > 1.2f || d.magnitude() < 1.6f) return towards;
+    // Step across the axis it lies on, keeping the approach.
+    const Vector2 across = ax >= ay ? Vector2{0, d.y >= 0 ? -1.0f : 1.0f} : Vector2{d.x >= 0 ? -1.0f : 1.0f, 0};
+    return (towards + across * 1.2f).normalized();
+}
+
+// Ranged kinds whose skill strikes only near the caster.
+bool ClosesForSkill(Kind k) { return k == Kind::Poet || k == Kind::Weather; }
 
 bool IsRanged(Kind k) {
     return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet || k == Kind::Weather || k == Kind::BombMan;
@@ -507,9 +522,16 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     const float reach = ranged ? rangedReach : attackRange;
     const Vector2 towards = dist > 0 ? d / dist : Vector2{};
     bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    // A full bar whose skill only works up close (the ring of notes, the whirlwinds): it steps in
+    // on an opponent.
+    const Player* foe = target.GetComponent<Player>();
+    const bool closeForSkill = foe && saving_ && me.sp >= Player::kSkillCost && ClosesForSkill(me.type);
+    // A ranged kind keeps a melee opponent further off: it closes as fast as it is backed away from.
+    const float tooClose = foe && !IsRanged(foe->type) ? kKiteMelee : kTooClose;
     if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
-    else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : towards;
-    else if (dist < kTooClose) c.move = -towards;
+    else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : ApproachLine(d, towards, foe);
+    else if (closeForSkill) c.move = dist < kPressClose * 0.6f ? Strafe(towards) : towards;
+    else if (dist < tooClose) c.move = -towards;
     else if (dist > reach * 0.8f) c.move = towards;
     else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
 
@@ -517,7 +539,10 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends while healthy.
     const bool canSpend =
         free || !saving_ || me.type == Kind::BombMan || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
-    c.attack = ready && canSpend && inReach && me.sp >= Player::kAttackCost;
+    // A raised shield (the Cleric's dash, drawn on the character) swallows hits: the bar is kept
+    // for when it drops.
+    const bool shielded = foe && foe->shield;
+    c.attack = ready && canSpend && inReach && !shielded && me.sp >= Player::kAttackCost;
     // The blow or shot leaves the way the character faces: turn to the target with it.
     if (c.attack && me.type != Kind::BombMan) c.move = towards;
     if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;

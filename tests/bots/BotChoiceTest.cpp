@@ -178,5 +178,44 @@ TEST(BotChoice, BombManLinesUpItsThrowAlongAnAxis) {
     EXPECT_TRUE(Towards(c.move, {-1, 2})) << "to the spot three units beside it";
 }
 
+// Each opponent as its kind asks: a ranged kind keeps a melee one further off than a ranged one,
+// holds its fire while a shield is up, steps in to use a skill that strikes only near it; a melee
+// kind comes at a BombMan off the axes its bombs fly along.
+TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
+    struct Spacing {
+        Kind opponent;
+        bool backs;
+    } spacing[] = {{Kind::Knight, true}, {Kind::Berserker, true}, {Kind::Archer, false}, {Kind::Weather, false}};
+    for (const Spacing& k : spacing) {
+        BotRoom b({int(Kind::Mage), int(k.opponent)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);  // too little for a shot: only the footwork shows
+        EXPECT_EQ(b.Choose().move.x < -0.5f, k.backs) << "opponent kind " << int(k.opponent);
+    }
+
+    BotRoom shield({int(Kind::Mage), int(Kind::Cleric)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+    shield.seen(1)->shield = true;
+    EXPECT_FALSE(shield.Choose().attack) << "a shot into the shield is lost";
+    shield.seen(1)->shield = false;
+    EXPECT_TRUE(shield.Choose().attack);
+
+    // The Poet shoots from afar, and once it saves a full bar it walks in for the ring of notes.
+    BotRoom poet({int(Kind::Poet), int(Kind::Knight)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+    bool closes = false;
+    for (int i = 0; i < 8 && !closes; ++i) {
+        poet.Bars(0, 1, 1);
+        const BotController::Choice c = poet.Choose();
+        closes = !c.attack && !c.skill && c.move.x > 0.5f;
+    }
+    EXPECT_TRUE(closes);
+
+    for (Kind opponent : {Kind::BombMan, Kind::Knight}) {
+        BotRoom b({int(Kind::Knight), int(opponent)}, {{0, 0, 0}, {3.5f, 0.2f, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);
+        const Vector2 move = b.Choose().move;
+        EXPECT_GT(move.x, 0.3f) << "it still closes in";
+        EXPECT_EQ(std::abs(move.y) > 0.4f, opponent == Kind::BombMan) << "opponent kind " << int(opponent);
+    }
+}
+
 }  // namespace
 }  // namespace kelvane::testing
