@@ -128,7 +128,9 @@ def one_against_one(args, pool):
     for a in range(len(KINDS)):
         for b in range(len(KINDS)):
             for seed in range(1, args.seeds + 1):
-                stage = args.stages[(seed - 1) % len(args.stages)]
+                # Stages in turn by seed, shifted by the pair so every pair meets every stage
+                # when there are as many seeds as stages.
+                stage = args.stages[(seed - 1 + 3 * a + 7 * b) % len(args.stages)]
                 f = pool.submit(run_match, args.sim, stage, args.seconds, seed, [KINDS[a], KINDS[b]], 2)
                 jobs[f] = (a, b)
     table = [[[0, 0, 0] for _ in KINDS] for _ in KINDS]
@@ -221,10 +223,13 @@ def main():
     p.add_argument("--sim", default="build/release/src/app/kelvane-sim")
     p.add_argument("--seeds", type=int, default=10)
     p.add_argument("--seconds", type=int, default=600)
-    p.add_argument("--stages", default="Level1,Level6,Level11", help="stages, taken in turn by seed")
+    # A versus match plays a stage the lobby draws among all thirteen, so the report spreads the
+    # matches over all of them.
+    p.add_argument("--stages", default=",".join("Level%d" % i for i in range(1, 14)),
+                   help="stages, taken in turn by seed (default: all thirteen, as the lobby draws them)")
     p.add_argument("--players", type=int, default=2, choices=[2, 6], help="clients in a match (6: three a side)")
     p.add_argument("--teams", type=int, choices=[1, 3], help="members a side: 1 (one against one) or 3")
-    p.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) - 1))
+    p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="matches run at once")
     p.add_argument("--png", help="write the heat map here")
     p.add_argument("--raw", type=argparse.FileType("w"), help="write every match's result here, one JSON line each")
     args = p.parse_args()

@@ -24,34 +24,34 @@ OUT = os.path.join(ROOT, "data", "templates")
 
 # kind: (type, speed, fullHp, skillDistance, body colour, hair colour, weapon)
 KINDS = {
-    "Knight":    (0, 215, 245, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
-    "Mage":      (1, 200, 200, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
-    "Archer":    (2, 215, 210, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
-    "Cleric":    (3, 200, 230, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
-    "BombMan":   (4, 205, 235, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
-    "Poet":      (5, 210, 230, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
-    "Summoner":  (6, 195, 180, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
-    "Weather":   (7, 200, 200, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
-    "Berserker": (8, 240, 275, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
-    "Monk":      (9, 215, 185, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
+    "Knight":    (0, 215, 230, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
+    "Mage":      (1, 200, 265, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
+    "Archer":    (2, 215, 250, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
+    "Cleric":    (3, 200, 220, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
+    "BombMan":   (4, 205, 250, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
+    "Poet":      (5, 210, 240, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
+    "Summoner":  (6, 195, 150, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
+    "Weather":   (7, 200, 235, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
+    "Berserker": (8, 240, 310, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
+    "Monk":      (9, 205, 165, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
 
 # Power of every hit object (data/README.md, "Characters" and "Balance"). A kind's attackPower
 # (the power figure on the HUD) is the power of its basic hit.
 HIT_POWER = {
-    "Slash": 4,            # Knight basic sweep
-    "KnightSkill": 8,      # the sweep of the Knight's rush (its "Slash" child)
-    "Fireball": 3,         # Mage
-    "Arrow": 4,            # Archer
-    "SkillArrow": 3,       # Archer's arrow rain, 12 arrows
-    "ClericSlash": 4,      # Cleric
-    "BombExplosion": 7,    # BombMan
-    "Note": 5,             # Poet, basic and the ring of 15
-    "SummonerAttack": 2,   # Summoner's "Attack" child
-    "Thunder": 2,          # Weather's thunder strike, per target
-    "BerserkerAttack": 2,  # Berserker, per member's copy (only the caster's hits)
-    "BerserkerSkill": 3,   # Berserker's super-mode wave
-    "MonkAttack": 2,       # Monk
+    "Slash": 6,            # Knight basic sweep
+    "KnightSkill": 10,     # the sweep of the Knight's rush (its "Slash" child)
+    "Fireball": 6,         # Mage
+    "Arrow": 6,            # Archer
+    "SkillArrow": 5,       # Archer's arrow rain, 12 arrows
+    "ClericSlash": 6,      # Cleric
+    "BombExplosion": 9,    # BombMan
+    "Note": 7,             # Poet, basic and the ring of 15
+    "SummonerAttack": 4,   # Summoner's "Attack" child
+    "Thunder": 4,          # Weather's thunder strike, per target
+    "BerserkerAttack": 4,  # Berserker, per member's copy (only the caster's hits)
+    "BerserkerSkill": 5,   # Berserker's super-mode wave
+    "MonkAttack": 4,       # Monk
 }
 BASIC_HIT = {"Knight": "Slash", "Mage": "Fireball", "Archer": "Arrow", "Cleric": "ClericSlash",
              "BombMan": "BombExplosion", "Poet": "Note", "Summoner": "SummonerAttack", "Weather": "Thunder",
@@ -293,10 +293,10 @@ def hit_objects():
         # Knight: a short sweep that moves a little forward from the hand.
         projectile("Slash", HIT_POWER["Slash"], 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
                    crash=False),
-        projectile("Fireball", HIT_POWER["Fireball"], 450, 1.6, circle(0.4), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
+        projectile("Fireball", HIT_POWER["Fireball"], 450, 1.6, circle(0.5), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
         projectile("Arrow", HIT_POWER["Arrow"], 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
         projectile("Note", HIT_POWER["Note"], 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
-        projectile("MonkAttack", HIT_POWER["MonkAttack"], 200, 0.3, circle(0.7), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
+        projectile("MonkAttack", HIT_POWER["MonkAttack"], 200, 0.3, circle(0.55), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
                    crash=False),
         projectile("BerserkerSkill", HIT_POWER["BerserkerSkill"], 400, 1.0, box(0.8, 0.5),
                    fx_sprite("spark", [1.0, 0.4, 0.1, 0.9], [1.0, 0.7])),
@@ -305,7 +305,7 @@ def hit_objects():
         # Cleric: a blow one unit in front of the hand.
         area("ClericSlash", HIT_POWER["ClericSlash"], 0.9, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
         area("BerserkerAttack", HIT_POWER["BerserkerAttack"], 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
-        area("BombExplosion", HIT_POWER["BombExplosion"], 1.8, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
+        area("BombExplosion", HIT_POWER["BombExplosion"], 2.3, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
         # A heal stream heals the first of its side that touches it; the Cleric's skill puts one per
         # member of its side at its own position, so the area reaches the members around it.
         node("HealStream", tag="HealStream", layer="Item", comps=[
