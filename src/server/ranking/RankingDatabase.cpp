@@ -84,6 +84,7 @@ RankingDatabase::RankingDatabase(const std::string& path) {
 RankingDatabase::~RankingDatabase() { Close(); }
 
 void RankingDatabase::Close() {
+    std::lock_guard guard(lock_);
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -99,6 +100,7 @@ bool RankingDatabase::Exec(const char* sql) {
 }
 
 nlohmann::json RankingDatabase::Get() {
+    std::lock_guard guard(lock_);
     if (!db_) return nlohmann::json(nlohmann::json::value_t::discarded);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, value FROM ranking ORDER BY key", -1, &st, nullptr) != SQLITE_OK) {
@@ -154,6 +156,7 @@ bool RankingDatabase::OwnerOf(const std::string& key, std::string& owner) {
 }
 
 PatchResult RankingDatabase::Merge(std::string_view body, const std::string* owner) {
+    std::lock_guard guard(lock_);
     PatchResult r;
     auto bad = [&r](PatchResult::Status status, std::string why) {
         r.status = status;

@@ -1,6 +1,6 @@
 #pragma once
 // The ranking document: one flat JSON object from player name to points, stored in SQLite.
-// Synchronous and single-threaded; RankingHttpServer serialises the calls of its request threads.
+// Synchronous; calls from several threads (the HTTP server's loop, tools, tests) take turns on one lock.
 //
 // Patch merges the body's members into the document and leaves every other member as it was. A
 // body is accepted only as a whole: one JSON object whose keys are 1 to 768 bytes of UTF-8 without
@@ -12,6 +12,7 @@
 // digest of the secret is stored. Entries written before owners were kept are claimed by the
 // next identified write.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,7 @@ private:
     bool OwnerOf(const std::string& key, std::string& owner);
     bool Exec(const char* sql);
 
+    std::mutex lock_;  // the connection is opened without SQLite's own locking
     sqlite3* db_ = nullptr;
     std::string lastError_;
 };

@@ -134,7 +134,6 @@ bool IsLoopbackAddress(const std::string& address) {
 struct RankingHttpServer::Impl {
     RankingDatabase& db;
     LogSink log;
-    std::mutex dbLock;
     std::unique_ptr<httplib::Server> server;
     std::unique_ptr<HttpRequestLoop> loop;
     std::thread thread;
@@ -202,20 +201,12 @@ struct RankingHttpServer::Impl {
             });
 
         s.Get("/.json", [this](const httplib::Request& req, httplib::Response& res) {
-            nlohmann::json doc;
-            {
-                std::lock_guard lock(dbLock);
-                doc = db.Get();
-            }
+            const nlohmann::json doc = db.Get();
             if (doc.is_discarded()) return Reject(req, res, 500, "the ranking database cannot be read");
             res.set_content(doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
         });
         s.Patch("/.json", [this](const httplib::Request& req, httplib::Response& res) {
-            PatchResult r;
-            {
-                std::lock_guard lock(dbLock);
-                r = db.Patch(req.body, BearerToken(req));
-            }
+            const PatchResult r = db.Patch(req.body, BearerToken(req));
             switch (r.status) {
                 case PatchResult::Status::Ok:
                     res.set_content(r.merged.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
