@@ -70,18 +70,7 @@ void Bull::OnGroundCounted() {
     if (IsMine()) targetPlayer = GetClosestPlayer();
 }
 
-void Bull::GetNextBehavior() {
-    Transform* p = GetClosestPlayer();
-    Ground* g = ClosestFreeGround();
-    const Vector3 me = transform().position();
-    if (p && (!g || (g->transform().position() - me).sqrMagnitude() > (p->position() - me).sqrMagnitude())) {
-        targetPlayer = p;
-        targetPosition = {};
-    } else if (g) {
-        targetPlayer = nullptr;
-        targetPosition = g->transform().position();
-    }
-}
+void Bull::GetNextBehavior() { ChaseNearerOfPlayerOrTile(true); }
 
 // ---- physics step -------------------------------------------------------------------------------
 

@@ -92,8 +92,8 @@ void CommonEnemy::OnDestroy() { UnsubscribeGround(); }
 
 void CommonEnemy::OnTriggerEnter2D(Collider2D&) {}
 
-void CommonEnemy::ChaseNearerOfPlayerOrTile() {
-    Transform* p = GetClosestPlayer(false);
+void CommonEnemy::ChaseNearerOfPlayerOrTile(bool withSummons) {
+    Transform* p = GetClosestPlayer(withSummons);
     Ground* g = ClosestFreeGround();
     const Vector3 me = transform().position();
     if (p && (!g || (g->transform().position() - me).sqrMagnitude() > (p->position() - me).sqrMagnitude())) {

@@ -152,9 +152,10 @@ protected:
     static void ClaimTile(GameObject& tile);
     // The match manager's kill counter.
     static void WinCheck();
-    // The next target of the chasing kinds (goat, turnip): the nearest player character when it
-    // is nearer than the nearest tile the enemy side does not hold, otherwise that tile.
-    void ChaseNearerOfPlayerOrTile();
+    // The next target of the chasing kinds (goat, turnip, bull): the nearest player character
+    // (or summoned creature, withSummons) when it is nearer than the nearest tile the enemy side
+    // does not hold, otherwise that tile.
+    void ChaseNearerOfPlayerOrTile(bool withSummons = false);
     // What a touch does to a chasing kind: a character hitbox hits (owner only), a tile is
     // claimed, wind pulls and a bat's hit lands.
     void ChaserTouched(Collider2D& other);
