@@ -5,8 +5,14 @@
 // claim). A claim plays a 0.25 s squash animation during which the tile accepts no claim at all;
 // every other request (a claim, a request for the side that already owns it, or for a number that
 // is not a side) ends with the match manager recounting the tiles and raising its ground event.
-// Claims run locally on the client that makes them: characters replicate theirs by tile index,
-// enemies claim on every client where their copy touches the tile.
+//
+// In a room the master client decides every tile, as it decides every other thing of the room:
+// requests are judged on its copy, and each outcome that others may not share (a tile that
+// changed, a claim the animation turned away) goes to the other members, which take it whatever
+// their own copy shows. Elsewhere a request decides nothing; a character's own claim is shown at
+// once as a guess (Predict) until the master's outcome arrives. So two sides stepping on a tile
+// within one claim animation, or an enemy whose copies walk apart, leave every client on the
+// master's side of the tile.
 #include <string>
 
 #include "platform/core/Behaviour.h"
@@ -33,23 +39,32 @@ public:
     bool ing = false;              // the claim animation is running
 
     // Claims the tile for playerTeam (0, 1 or -1) when another side holds it; ignored entirely
-    // while a claim animation runs. See the class comment.
+    // while a claim animation runs. Only where this client decides tiles (see DecidesTiles);
+    // the master then sends the outcome to the others. See the class comment.
     void TurnColor(int playerTeam);
+    // The claimer's own request on a client that does not decide: the same rule, on this client
+    // only, until the master's outcome arrives.
+    void Predict(int playerTeam);
+    // The master's outcome: the tile takes `side` (0, 1 or -1) whatever its animation; the same
+    // side, or a number that is not a side, changes nothing.
+    void MirrorSide(int side);
+
+    // Whether this client decides tiles: out of a room, or as the room's master client.
+    bool DecidesTiles() const;
 
     // The scene services' material name for a side's tiles; empty for a number that is not a side.
     static std::string MaterialFor(int side);
 
     void Start() override;
 
-    // Requests for another side that the claim animation turned away on this client: where they
-    // happen, clients may disagree about the tile's side.
-    int lostClaims() const { return lostClaims_; }
-
     static void Reflect(TypeBuilder<Ground>& t);
 
 private:
+    // The rule of TurnColor on this client alone; true when the tile took the side.
+    bool Claim(int playerTeam);
+    // Takes the side with the claim animation and its lock.
+    void Take(int side);
     void ShowSide();
-    int lostClaims_ = 0;
     bool firstFrameDone_ = false;
     bool claimedBeforeStart_ = false;
 };

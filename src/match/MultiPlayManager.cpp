@@ -196,6 +196,20 @@ void MultiPlayManager::RefreshGroundCount() {
     groundEvent.Raise(engine());
 }
 
+void MultiPlayManager::SendGroundSide(int index, int side) {
+    Player* carrier = LocalPlayer();
+    if (!carrier)
+        for (Player* p : players)
+            if (p && engine().FindComponent(p->id()) == p) carrier = p;
+    if (carrier) carrier->CallRpc("RPC_GroundSide", CallTarget::Others, {index, side});
+}
+
+void MultiPlayManager::OnMasterSwitched(uint32_t) {
+    if (!IsMasterClient()) return;
+    for (size_t i = 0; i < grounds.size(); ++i)
+        if (Ground* tile = grounds[i]; tile && tile->team != Ground::kNoTeam) SendGroundSide(int(i), tile->team);
+}
+
 // ---- kills --------------------------------------------------------------------------------------
 
 Player* MultiPlayManager::LocalPlayer() const {

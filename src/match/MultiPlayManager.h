@@ -101,6 +101,9 @@ public:
     // Counts the tiles of teams 0, 1 and -1 into teamA, teamB and teamEnemy, then raises
     // groundEvent. Runs after every tile request that was not ignored.
     void RefreshGroundCount();
+    // The master's outcome for tile `index` (its side now) to the other members, through a
+    // character's identity (this client's own when it has one); nothing without a character.
+    void SendGroundSide(int index, int side);
 
     // ---- spawning ----
     void SpawnPlayer();
@@ -143,6 +146,9 @@ public:
     void OnLeftRoom() override;
     void OnDisconnected(net::DisconnectCause cause) override;
     void OnReconnecting() override;
+    // A new master client sends the side of every claimed tile as it shows them, so the room
+    // goes on from one view even if outcomes of the old master were lost with it.
+    void OnMasterSwitched(uint32_t newMaster) override;
 
     static void Reflect(TypeBuilder<MultiPlayManager>& t);
 

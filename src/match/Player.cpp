@@ -94,6 +94,7 @@ void Player::Reflect(TypeBuilder<Player>& t) {
         .Call("Turn", &Player::Turn)
         .Call("Die", &Player::Die)
         .Call("RPC_Ground", &Player::RPC_Ground)
+        .Call("RPC_GroundSide", &Player::RPC_GroundSide)
         .Call("AllGround", &Player::AllGround)
         .Call("SetDoubleCount", &Player::SetDoubleCount)
         .Call("TeamWinCheck", &Player::TeamWinCheck)

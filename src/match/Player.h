@@ -154,6 +154,8 @@ public:
     // ---- territory ----
     void GroundCheck();          // subscriber of the manager's ground event
     void RPC_Ground(int num);    // replicated, all
+    // Replicated, others: the master client's outcome for tile `num`; ignored from anyone else.
+    void RPC_GroundSide(int num, int side);
     void AllGround();            // replicated, all
     void SetDoubleCount(int t);  // replicated, all
     Routine GetAllGround();

@@ -3,6 +3,7 @@
 #include "match/MultiPlayManager.h"
 #include "match/Player.h"
 #include "platform/core/Engine.h"
+#include "platform/network/NetworkRuntime.h"
 #include "platform/physics/Collider2D.h"
 #include "platform/tween/TweenShortcuts.h"
 #include "platform/ui/Text.h"
@@ -34,11 +35,27 @@ void Player::GroundCheck() {
     if (IsMine()) RefreshPowerText();
 }
 
-void Player::RPC_Ground(int num) {
+namespace {
+Ground* TileAt(int num) {
     MultiPlayManager* m = MultiPlayManager::instance();
-    if (!m || num < 0 || size_t(num) >= m->grounds.size()) return;
-    Ground* tile = m->grounds[size_t(num)];
-    if (tile && tile->team != team) tile->TurnColor(team);
+    if (!m || num < 0 || size_t(num) >= m->grounds.size()) return nullptr;
+    return m->grounds[size_t(num)];
+}
+}  // namespace
+
+// The master's copy decides; the claimer shows its own claim at once; the other copies wait for
+// the master's outcome.
+void Player::RPC_Ground(int num) {
+    Ground* tile = TileAt(num);
+    if (!tile || tile->team == team) return;
+    if (tile->DecidesTiles()) tile->TurnColor(team);
+    else if (IsMine()) tile->Predict(team);
+}
+
+void Player::RPC_GroundSide(int num, int side) {
+    NetworkRuntime& net = engine().Get<NetworkRuntime>();
+    if (net.currentSender() != net.client().MasterActor()) return;
+    if (Ground* tile = TileAt(num)) tile->MirrorSide(side);
 }
 
 void Player::SetDoubleCount(int t) {
@@ -60,7 +77,8 @@ Routine Player::GetAllGround() {
             co_await NextFrame();
             continue;
         }
-        tile->TurnColor(team);
+        if (tile->DecidesTiles()) tile->TurnColor(team);
+        else if (IsMine()) tile->Predict(team);
         if (IsMine()) {
             if (data) data->getGroundCount += 1;
             groundForCoin += 1;

@@ -98,24 +98,65 @@ TEST(GroundClaims, WalkedClaimsReachEveryClientAndTheFiftiethTilePaysOneCoin) {
     EXPECT_EQ(t.c.profiles[1]->getGroundCount, 0) << "only the walker's profile counts";
 }
 
-TEST(GroundClaims, ALaterClaimWinsEverywhereButClaimsWithinTheLockCanDisagree) {
-    Territory t({0, 1}, 4);
+// The master client (client 0) decides every tile; the others show the outcome it sends.
+TEST(GroundClaims, EveryClientEndsOnTheMastersSideOfATile) {
+    Territory t({0, 1, 1}, 6);
+    auto sides = [&](int tile) {
+        std::vector<int> v;
+        for (int i = 0; i < 3; ++i) v.push_back(t.tile(i, tile)->team);
+        return v;
+    };
     t.Walk(0, 1);
     t.c.cluster.StepSeconds(0.3);
     t.Walk(1, 1);
     t.c.cluster.StepSeconds(0.3);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(t.tile(i, 1)->team, 1) << i;
+    EXPECT_EQ(sides(1), (std::vector<int>{1, 1, 1})) << "a later claim wins everywhere";
+    for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(t.manager(i)->teamA, 0) << i;
         EXPECT_EQ(t.manager(i)->teamB, 1) << i;
     }
-    // Both step on tile 2 in the same frame: each client keeps its own side's claim, because the
-    // other claim arrives while the tile is still animating.
+    // Both sides step on one tile in the same frame, each within the other's claim animation:
+    // the master heard its own claim first, and the claimer's guess gives way to it.
     t.Walk(0, 2);
     t.Walk(1, 2);
+    EXPECT_EQ(t.tile(1, 2)->team, 1) << "the claimer shows its own claim at once";
     t.c.cluster.StepSeconds(0.3);
-    EXPECT_EQ(t.tile(0, 2)->team, 0);
-    EXPECT_EQ(t.tile(1, 2)->team, 1);
+    EXPECT_EQ(sides(2), (std::vector<int>{0, 0, 0}));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t.c.Copy(i, t.views[1])->groundAmount, 1) << i;
+    // The same race with the master's claim arriving second at the master: its animation of the
+    // other side's claim turns its own away.
+    t.Walk(1, 3);
+    t.c.cluster.Step();
+    t.Walk(0, 3);
+    t.c.cluster.StepSeconds(0.3);
+    EXPECT_EQ(sides(3), (std::vector<int>{1, 1, 1}));
+}
+
+// Enemies claim on the master's copy only: a copy walking apart elsewhere changes nothing there,
+// and the master's claim reaches everyone, also inside a tile's claim animation.
+TEST(GroundClaims, EnemyClaimsAreTheMastersAndReachEveryClient) {
+    Territory t({0, 1}, 4);
+    t.c.engine(1).Run([&] { t.tile(1, 0)->TurnColor(Ground::kEnemyTeam); });
+    t.c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(t.tile(i, 0)->team, Ground::kNoTeam) << i;
+    t.Walk(1, 1);
+    t.c.cluster.Step();
+    ASSERT_TRUE(t.tile(1, 1)->ing);
+    t.c.engine(0).Run([&] { t.tile(0, 1)->TurnColor(Ground::kEnemyTeam); });
+    t.c.cluster.StepSeconds(0.3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(t.tile(i, 1)->team, Ground::kEnemyTeam) << i;
+        EXPECT_EQ(t.manager(i)->teamEnemy, 1) << i;
+        EXPECT_EQ(t.manager(i)->teamB, 0) << i;
+    }
+}
+
+// Only the master's outcomes count: the same call from another member is ignored.
+TEST(GroundClaims, AnOutcomeFromAMemberThatIsNotTheMasterIsIgnored) {
+    Territory t({0, 1}, 4);
+    t.c.engine(1).Run([&] { t.owner(1)->CallRpc("RPC_GroundSide", CallTarget::Others, {2, 1}); });
+    t.c.cluster.StepSeconds(0.3);
+    EXPECT_EQ(t.tile(0, 2)->team, Ground::kNoTeam);
 }
 
 // A claim can reach a client in the frame its tiles are laid, before their first frame: it stands

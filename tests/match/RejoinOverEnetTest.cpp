@@ -151,6 +151,28 @@ TEST(RejoinOverEnet, ALostMasterHandsTheRoomObjectsOnAndComesBackAsAMember) {
     ASSERT_TRUE(m.Wound(0, 50));
 }
 
+// On the shipped figures: a 30 s drop outlasts the 20 s seat. The seat is held at first (the
+// character stays, its player away), then the others see the leave and the character go, and
+// the client, back on the line, says the connection is lost.
+TEST(RejoinOverEnet, AThirtySecondDropOnTheShippedFiguresIsALeave) {
+    Match m(Shipped());
+    ASSERT_TRUE(m.Start());
+    const uint32_t lost = m.c.client(1).LocalActor();
+    m.Link(1).DropTrafficForTesting(true);
+    m.c.cluster.StepSeconds(15);
+    ASSERT_NE(m.c.client(0).FindPlayer(lost), nullptr) << "the seat is held within the grace";
+    EXPECT_NE(m.c.Copy(0, m.hero[1]), nullptr);
+    m.c.cluster.StepSeconds(15);
+    EXPECT_EQ(m.c.client(0).FindPlayer(lost), nullptr);
+    EXPECT_EQ(m.c.Copy(0, m.hero[1]), nullptr);
+    EXPECT_EQ(m.c.client(0).PlayerCount(), 1u);
+
+    m.Link(1).DropTrafficForTesting(false);
+    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.AlertTitle(1) == "connection to the server lost"; }, 10));
+    EXPECT_FALSE(m.c.client(1).InRoom());
+    EXPECT_EQ(m.c.Copy(1, m.hero[1]), nullptr);
+}
+
 TEST(RejoinOverEnet, ADropPastTheWindowIsALeaveTheOthersSee) {
     Match m(Quick());
     ASSERT_TRUE(m.Start());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <filesystem>
 #include <set>
@@ -60,7 +61,12 @@ constexpr double kPaySeconds = 15;             // time allowed after --confirm f
 constexpr int kStageCount = 13;
 constexpr int kPinnedDay = 1;         // the profiles' day of the month, whatever the calendar says
 constexpr int kObserveEvery = 15;     // frames between two looks for boxes and pickups (they last seconds)
-constexpr double kSettleSeconds = 1;  // paused play before the views are compared: streams and calls arrive
+// Paused play before the views are compared, so streams and calls in flight arrive: at least
+// kSettleSeconds, then until no client's view has changed for kQuietSeconds (real-time timers
+// such as a strike's removal still run while play is paused), at most kSettleMaxSeconds.
+constexpr double kSettleSeconds = 1;
+constexpr double kQuietSeconds = 0.5;
+constexpr double kSettleMaxSeconds = 10;
 const char* const kPickupTags[] = {"Star", "AllGround", "DoubleGroundCount", "Meat"};
 const char* const kKindNames[] = {"Knight", "Mage",     "Archer",  "Cleric",    "BombMan",
                                   "Poet",   "Summoner", "Weather", "Berserker", "Monk"};
@@ -109,19 +115,19 @@ void WriteProfile(Engine& e, const std::string& guid, const std::string& nick, i
 // and every network object alive (but hit objects), both by view id.
 struct WorldView {
     std::vector<int> tiles;
-    std::vector<bool> raced;  // a claim for another side reached the tile during its claim animation
     std::map<uint32_t, float> health;
     std::map<uint32_t, std::string> objects;
+
+    bool operator==(const WorldView& o) const {
+        return tiles == o.tiles && health == o.health && objects == o.objects;
+    }
 };
 
 WorldView ViewOf(Engine& e) {
     Engine::Scope scope(e);
     WorldView v;
     if (MultiPlayManager* m = e.Singleton<MultiPlayManager>()) {
-        for (Ground* g : m->grounds) {
-            v.tiles.push_back(g ? g->team : Ground::kNoTeam);
-            v.raced.push_back(g && g->lostClaims() > 0);
-        }
+        for (Ground* g : m->grounds) v.tiles.push_back(g ? g->team : Ground::kNoTeam);
         for (Player* p : m->players)
             if (auto* id = p ? p->GetComponent<NetworkIdentity>() : nullptr; id && id->viewId())
                 v.health[id->viewId()] = float(std::round(double(p->hp) * 100) / 100);
@@ -141,42 +147,19 @@ std::string Decimal(float f) {
     return buf;
 }
 
-// What client `k` shows differently from client 0: the first difference, and the first one that
-// a claim lost to the claim animation does not explain ("" when there is none).
-struct Differences {
-    std::string first, unexplained;
-    int racedTiles = 0;
-    void Add(std::string what, bool explained) {
-        if (first.empty()) first = what;
-        if (!explained && unexplained.empty()) unexplained = std::move(what);
-    }
-};
-
 std::string FirstObjectDifference(const WorldView& a, const WorldView& b, int k);
 
-Differences Compare(const WorldView& a, const WorldView& b, int k) {
-    Differences d;
+// The first thing client `k` shows differently from client 0 ("" when there is none).
+std::string Compare(const WorldView& a, const WorldView& b, int k) {
     const std::string other = "client " + std::to_string(k);
     if (a.tiles.size() != b.tiles.size())
-        d.Add("client 0 has " + std::to_string(a.tiles.size()) + " tiles, " + other + " " +
-                  std::to_string(b.tiles.size()),
-              false);
-    for (size_t t = 0; t < a.tiles.size() && t < b.tiles.size(); ++t) {
-        if (a.tiles[t] == b.tiles[t]) continue;
-        // Two ways the sides may differ by design: a claim turned away by the claim animation, and
-        // an enemy's claim, which each client makes where its own copy of the enemy walks.
-        const bool raced = a.raced[t] || b.raced[t];
-        const bool enemy = a.tiles[t] == Ground::kEnemyTeam || b.tiles[t] == Ground::kEnemyTeam;
-        d.racedTiles += raced || enemy;
-        const char* why = raced   ? " (a claim reached it during its claim animation)"
-                          : enemy ? " (enemies claim on each client apart)"
-                                  : "";
-        d.Add("tile " + std::to_string(t) + ": client 0 sees side " + std::to_string(a.tiles[t]) + ", " + other +
-                  " side " + std::to_string(b.tiles[t]) + why,
-              raced || enemy);
-    }
-    if (std::string o = FirstObjectDifference(a, b, k); !o.empty()) d.Add(std::move(o), false);
-    return d;
+        return "client 0 has " + std::to_string(a.tiles.size()) + " tiles, " + other + " " +
+               std::to_string(b.tiles.size());
+    for (size_t t = 0; t < a.tiles.size(); ++t)
+        if (a.tiles[t] != b.tiles[t])
+            return "tile " + std::to_string(t) + ": client 0 sees side " + std::to_string(a.tiles[t]) + ", " + other +
+                   " side " + std::to_string(b.tiles[t]);
+    return FirstObjectDifference(a, b, k);
 }
 
 // The first character or network object client `k` shows differently from client 0.
@@ -822,26 +805,44 @@ bool Simulation::Impl::SetupDirect() {
 
 void Simulation::Impl::CheckAgreement() {
     std::vector<float> scales;
+    // Health regenerates on real time, which the paused clock does not stop: each character's
+    // owner holds it off as after a hit, so the last value streamed is the last value.
+    std::vector<std::pair<Player*, float>> held;
     for (SimClient& c : clients) {
         Engine& e = *c.engine;
         scales.push_back(e.time().timeScale);
         e.time().timeScale = 0;
         for (BotController* bot : e.FindObjectsOfType<BotController>(true)) bot->SetEnabled(false);
+        Engine::Scope scope(e);
+        for (Player* p : e.FindObjectsOfType<Player>())
+            if (p->IsMine()) {
+                held.emplace_back(p, p->healok);
+                p->healok = std::numeric_limits<float>::max();
+            }
     }
     settling = true;
     for (int i = 0; i < int(kSettleSeconds / kFrame); ++i) StepAll();
+    std::vector<WorldView> before;
+    for (SimClient& c : clients) before.push_back(ViewOf(*c.engine));
+    for (double waited = kSettleSeconds; waited < kSettleMaxSeconds; waited += kQuietSeconds) {
+        for (int i = 0; i < int(kQuietSeconds / kFrame); ++i) StepAll();
+        std::vector<WorldView> after;
+        for (SimClient& c : clients) after.push_back(ViewOf(*c.engine));
+        const bool quiet = after == before;
+        before = std::move(after);
+        if (quiet) break;
+    }
     settling = false;
     const WorldView first = ViewOf(*clients.front().engine);
     result.comparedTiles = int(first.tiles.size());
     result.comparedCharacters = int(first.health.size());
     result.comparedObjects = int(first.objects.size());
     for (size_t k = 1; k < clients.size(); ++k) {
-        Differences d = Compare(first, ViewOf(*clients[k].engine), int(k));
-        if (result.difference.empty()) result.difference = d.first;
-        if (result.unexplained.empty()) result.unexplained = d.unexplained;
-        result.racedTiles = std::max(result.racedTiles, d.racedTiles);
+        std::string d = Compare(first, ViewOf(*clients[k].engine), int(k));
+        if (result.difference.empty()) result.difference = std::move(d);
     }
     result.agree = result.difference.empty();
+    for (auto& [p, healok] : held) p->healok = healok;
     for (size_t k = 0; k < clients.size(); ++k) clients[k].engine->time().timeScale = scales[k];
 }
 
@@ -982,8 +983,6 @@ std::string SimResult::ToJson() const {
     j["via"] = via;
     j["agree"] = agree;
     if (!agree) j["difference"] = difference;
-    if (!unexplained.empty()) j["unexplained"] = unexplained;
-    if (racedTiles > 0) j["raced_tiles"] = racedTiles;
     j["compared"] = {{"tiles", comparedTiles}, {"characters", comparedCharacters}, {"objects", comparedObjects}};
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const ClientResult& c : clients) {

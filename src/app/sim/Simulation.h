@@ -126,17 +126,12 @@ struct SimResult {
     // Creatures that side with a character spawned in the match by template name (network
     // objects tagged "Summon": the summoner's bats, the wolves of a howl).
     std::map<std::string, int> summons;
-    // Whether every client's view agreed at the end (once the play was paused and the traffic in
-    // flight had arrived): the tile owners, every character's health and the network objects
-    // alive. `difference` names the first thing two clients saw differently.
-    // Tiles may differ by design: two claims of one tile from both sides within its claim
-    // animation leave the clients on the sides they heard first, and enemies claim on each client
-    // where that client's copy walks. Such tiles are counted in `racedTiles`; `unexplained` names
-    // the first difference that is not one of them.
+    // Whether every client's view agreed at the end (once the play was paused and the world had
+    // settled: the traffic in flight arrived and no view changed any more): the tile owners,
+    // every character's health and the network objects alive. `difference` names the first
+    // thing a client saw differently from client 0.
     bool agree = true;
     std::string difference;
-    std::string unexplained;
-    int racedTiles = 0;  // most tiles one client shows differently from client 0 for those reasons
     int comparedTiles = 0, comparedCharacters = 0, comparedObjects = 0;  // as client 0 shows them
     bool social = false;            // the social flow ran (its figures are in each client's result)
     bool oneClient = false;         // a --client run: one client of a match played by several processes

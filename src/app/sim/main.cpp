@@ -36,9 +36,9 @@
 //   one JSON line: each match's stage, outcome, seconds and the profile's lastStage and
 //   completeCount after it, and the totals.
 //
-// At the end play pauses everywhere for a second and every client's view is compared with client
-// 0's: "agree" (tile owners, each character's health, the network objects alive), "difference"
-// (the first one), "raced_tiles" and "unexplained" (see SimResult).
+// At the end play pauses everywhere until the world has settled (a second at least, then until no
+// view changes) and every client's view is compared with client 0's: "agree" (tile owners, each
+// character's health, the network objects alive) and "difference" (the first one).
 #include <chrono>
 #include <cstdio>
 #include <string>

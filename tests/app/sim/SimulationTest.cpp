@@ -194,19 +194,20 @@ TEST(Simulation, RandomStageFollowsTheSeed) {
 }
 
 // At the end of a match every client shows the same tile owners, the same health for each
-// character and the same network objects, except tiles that two sides claimed within one claim
-// animation. Ten seeds each of two and of six players, on stages drawn from the seed.
+// character and the same network objects. Ten seeds each of two and of six players, versus and
+// single play in turn, on stages drawn from the seed: races for tiles, enemies walking apart on
+// each client and hits in the last frames all happen in matches this long.
 TEST(Simulation, EveryClientAgreesOnTheWorldAtTheEnd) {
     for (int players : {2, 6}) {
         for (uint64_t seed = 1; seed <= 10; ++seed) {
-            SCOPED_TRACE(std::to_string(players) + " players, seed " + std::to_string(seed));
             SimOptions o = Versus(players, seed, 20);
+            o.versus = seed % 2 == 1;
             o.stage = "random";
+            SCOPED_TRACE(std::to_string(players) + " players, " + (o.versus ? "versus" : "single") + ", seed " +
+                         std::to_string(seed));
             SimResult r = RunSimulation(o);
             ASSERT_TRUE(r.error.empty()) << r.error;
-            EXPECT_TRUE(r.unexplained.empty()) << r.unexplained;
-            EXPECT_EQ(r.agree, r.difference.empty());
-            if (!r.agree) EXPECT_GT(r.racedTiles, 0) << r.difference;
+            EXPECT_TRUE(r.agree) << r.difference;
             EXPECT_GT(r.comparedTiles, 0);
             EXPECT_EQ(r.comparedCharacters, players);
             EXPECT_GE(r.comparedObjects, players);
