@@ -204,10 +204,16 @@ void MultiPlayManager::SendGroundSide(int index, int side) {
     if (carrier) carrier->CallRpc("RPC_GroundSide", CallTarget::Others, {index, side});
 }
 
-void MultiPlayManager::OnMasterSwitched(uint32_t) {
+void MultiPlayManager::SendAllGroundSides() {
     if (!IsMasterClient()) return;
     for (size_t i = 0; i < grounds.size(); ++i)
         if (Ground* tile = grounds[i]; tile && tile->team != Ground::kNoTeam) SendGroundSide(int(i), tile->team);
+}
+
+void MultiPlayManager::OnMasterSwitched(uint32_t) { SendAllGroundSides(); }
+
+void MultiPlayManager::OnPlayerAwayChanged(const net::PlayerInfo& player) {
+    if (!player.away && !player.isLocal) SendAllGroundSides();
 }
 
 // ---- kills --------------------------------------------------------------------------------------

@@ -104,6 +104,8 @@ public:
     // The master's outcome for tile `index` (its side now) to the other members, through a
     // character's identity (this client's own when it has one); nothing without a character.
     void SendGroundSide(int index, int side);
+    // Master client only: SendGroundSide for every claimed tile.
+    void SendAllGroundSides();
 
     // ---- spawning ----
     void SpawnPlayer();
@@ -147,8 +149,11 @@ public:
     void OnDisconnected(net::DisconnectCause cause) override;
     void OnReconnecting() override;
     // A new master client sends the side of every claimed tile as it shows them, so the room
-    // goes on from one view even if outcomes of the old master were lost with it.
+    // goes on from one view even if outcomes of the old master were lost with it; the master
+    // does the same when a member whose connection was lost is back (outcomes sent meanwhile
+    // may not have reached it).
     void OnMasterSwitched(uint32_t newMaster) override;
+    void OnPlayerAwayChanged(const net::PlayerInfo& player) override;
 
     static void Reflect(TypeBuilder<MultiPlayManager>& t);
 

@@ -151,6 +151,22 @@ TEST(GroundClaims, EnemyClaimsAreTheMastersAndReachEveryClient) {
     }
 }
 
+// A new master sends the tiles as it shows them: an outcome lost with the old master (here a
+// client's tile set aside by hand) does not leave the room split.
+TEST(GroundClaims, ANewMasterSendsItsTilesToTheOthers) {
+    Territory t({0, 1, 1}, 4);
+    t.Walk(1, 0);
+    t.c.cluster.StepSeconds(0.3);
+    t.tile(2, 0)->team = 0;
+    t.tile(1, 1)->team = Ground::kEnemyTeam;
+    ASSERT_TRUE(t.c.client(0).LeaveRoom());
+    ASSERT_TRUE(t.c.cluster.StepUntil([&] { return t.c.client(1).IsMasterClient(); }));
+    t.c.cluster.StepSeconds(0.3);
+    EXPECT_EQ(t.tile(2, 0)->team, 1);
+    EXPECT_EQ(t.tile(2, 1)->team, Ground::kEnemyTeam);
+    EXPECT_EQ(t.manager(2)->teamEnemy, 1);
+}
+
 // Only the master's outcomes count: the same call from another member is ignored.
 TEST(GroundClaims, AnOutcomeFromAMemberThatIsNotTheMasterIsIgnored) {
     Territory t({0, 1}, 4);
