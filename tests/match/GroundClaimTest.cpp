@@ -126,7 +126,8 @@ TEST(GroundClaims, EveryClientEndsOnTheMastersSideOfATile) {
     // The same race with the master's claim arriving second at the master: its animation of the
     // other side's claim turns its own away.
     t.Walk(1, 3);
-    t.c.cluster.Step();
+    ASSERT_TRUE(t.c.cluster.StepUntil([&] { return t.tile(0, 3)->team == 1; }, 0.1));
+    ASSERT_TRUE(t.tile(0, 3)->ing);
     t.Walk(0, 3);
     t.c.cluster.StepSeconds(0.3);
     EXPECT_EQ(sides(3), (std::vector<int>{1, 1, 1}));

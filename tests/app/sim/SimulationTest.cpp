@@ -194,12 +194,12 @@ TEST(Simulation, RandomStageFollowsTheSeed) {
 }
 
 // At the end of a match every client shows the same tile owners, the same health for each
-// character and the same network objects. Ten seeds each of two and of six players, versus and
+// character and the same network objects. 25 seeds each of two and of six players, versus and
 // single play in turn, on stages drawn from the seed: races for tiles, enemies walking apart on
 // each client and hits in the last frames all happen in matches this long.
 TEST(Simulation, EveryClientAgreesOnTheWorldAtTheEnd) {
     for (int players : {2, 6}) {
-        for (uint64_t seed = 1; seed <= 10; ++seed) {
+        for (uint64_t seed = 1; seed <= 25; ++seed) {
             SimOptions o = Versus(players, seed, 20);
             o.versus = seed % 2 == 1;
             o.stage = "random";
