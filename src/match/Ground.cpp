@@ -1,5 +1,7 @@
 #include "match/Ground.h"
 
+#include <algorithm>
+
 #include "match/MultiPlayManager.h"
 #include "platform/core/Engine.h"
 #include "platform/network/NetworkRuntime.h"
@@ -62,7 +64,11 @@ void Ground::TurnColor(int playerTeam) {
     // may be showing it already).
     if (!took && !lost) return;
     if (!engine().Get<NetworkRuntime>().client().InRoom()) return;
-    if (MultiPlayManager* m = MultiPlayManager::instance()) m->SendGroundSide(transform().GetSiblingIndex(), team);
+    MultiPlayManager* m = MultiPlayManager::instance();
+    if (!m) return;
+    // By the tile's place in the match manager's list, the one RPC_GroundSide reads.
+    auto at = std::find(m->grounds.begin(), m->grounds.end(), this);
+    if (at != m->grounds.end()) m->SendGroundSide(int(at - m->grounds.begin()), team);
 }
 
 void Ground::Predict(int playerTeam) { Claim(playerTeam); }

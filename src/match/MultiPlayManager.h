@@ -101,8 +101,9 @@ public:
     // Counts the tiles of teams 0, 1 and -1 into teamA, teamB and teamEnemy, then raises
     // groundEvent. Runs after every tile request that was not ignored.
     void RefreshGroundCount();
-    // The master's outcome for tile `index` (its side now) to the other members, through a
-    // character's identity (this client's own when it has one); nothing without a character.
+    // The master's outcome for tile `index` (its place in grounds; its side now) to the other
+    // members, through a character's identity (this client's own when it has one); nothing
+    // without a character.
     void SendGroundSide(int index, int side);
     // Master client only: SendGroundSide for every claimed tile.
     void SendAllGroundSides();
