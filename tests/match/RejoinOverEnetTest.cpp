@@ -142,8 +142,9 @@ TEST(RejoinOverEnet, ALostMasterHandsTheRoomObjectsOnAndComesBackAsAMember) {
     m.c.cluster.StepSeconds(0.2);
 
     m.Link(0).DropTrafficForTesting(false);
-    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.Back(0); }, 5));
-    EXPECT_FALSE(m.c.client(0).IsMasterClient());
+    // A link the client has not yet given up on when the traffic returns is one the server has
+    // dropped: the client finds that out (no answers) and comes back anew, as a member.
+    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.Back(0) && !m.c.client(0).IsMasterClient(); }, 5));
     EXPECT_FALSE(m.c.client(0).IsMine(crateView));
     EXPECT_TRUE(m.c.client(0).IsMine(m.hero[0]));
     EXPECT_FLOAT_EQ(m.c.Copy(0, m.hero[0])->hp, 71);
