@@ -61,18 +61,9 @@ void BlackCock::FixedUpdate() {
     if (rb) rb->SetVelocity(dir.xy() * engine().time().fixedDeltaTime * speed);
 }
 
+// The rooster is not pulled by the wind, and looks for another tile once it has claimed one.
 void BlackCock::OnTriggerEnter2D(Collider2D& other) {
-    if (!isAlive) return;
-    GameObject& g = other.gameObject();
-    const std::string& tag = g.tag();
-    if (tag == "Attack") {
-        if (kelvane::Attack* attack = AttackOf(g)) OwnerHit(*attack, true, "RPCDamage");
-    } else if (tag == "Ground") {
-        ClaimTile(g);
-        GetRandomGround();
-    } else if (tag == "BatAttack") {
-        BatHit(other, "RPCDamage");
-    }
+    if (Touched(other, false)) GetRandomGround();
 }
 
 void BlackCock::DyingSteps() { WinCheck(); }

@@ -105,19 +105,23 @@ void CommonEnemy::ChaseNearerOfPlayerOrTile(bool withSummons) {
     }
 }
 
-void CommonEnemy::ChaserTouched(Collider2D& other) {
-    if (!isAlive) return;
+void CommonEnemy::ChaserTouched(Collider2D& other) { Touched(other, true); }
+
+bool CommonEnemy::Touched(Collider2D& other, bool windPulls) {
+    if (!isAlive) return false;
     GameObject& g = other.gameObject();
     const std::string& tag = g.tag();
     if (tag == "Attack") {
         if (kelvane::Attack* attack = AttackOf(g)) OwnerHit(*attack, true, "RPCDamage");
     } else if (tag == "Ground") {
         ClaimTile(g);
-    } else if (tag == "Wind") {
+        return true;
+    } else if (tag == "Wind" && windPulls) {
         WindPull(other, kWindPull);
     } else if (tag == "BatAttack") {
         BatHit(other, "RPCDamage");
     }
+    return false;
 }
 
 // ---- animation requests -------------------------------------------------------------------------

@@ -159,6 +159,8 @@ protected:
     // What a touch does to a chasing kind: a character hitbox hits (owner only), a tile is
     // claimed, wind pulls and a bat's hit lands.
     void ChaserTouched(Collider2D& other);
+    // The touch reaction itself, with the wind's pull optional; true when a tile was claimed.
+    bool Touched(Collider2D& other, bool windPulls);
     // The owner's physics step of a chasing kind: run at the live target, facing it; within
     // reach, stand and count attackTimer down, and when it has run out lunge at the target and
     // play the attack (attacking until the clip's end clears it).

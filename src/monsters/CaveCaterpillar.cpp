@@ -124,18 +124,10 @@ Routine CaveCaterpillar::ContinuousDamage(ObjectId attackId) {
 }
 
 void CaveCaterpillar::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
+    if (MirroredWhileDead(newHP)) return;
     HitReaction(newHP, true, true);
     if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
+    Fall();
     StopRoutine(kRoutine);
     After(kDeathDelaySeconds, [this] {
         if (dying_) return;

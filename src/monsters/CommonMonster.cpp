@@ -94,20 +94,10 @@ void CommonMonster::SpawnCaterpillar() {
 }
 
 void CommonMonster::RPCDamage(float newHP) {
-    // A value that arrives after the killing one (a hit already in flight) only sets the bar: the
-    // death, the kill and the drop happen once.
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
+    if (MirroredWhileDead(newHP)) return;
     HitReaction(newHP, true, true);
     if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
+    Fall();
     After(kDeathDelaySeconds, [this] { Death(); });
 }
 
@@ -170,11 +160,7 @@ void CommonMonster::HowlCheck(bool& callFriend) {
 }
 
 bool CommonMonster::BossHitReaction(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return false;
-    }
+    if (MirroredWhileDead(newHP)) return false;
     HitReaction(newHP, true, false);
     return true;
 }
@@ -182,11 +168,7 @@ bool CommonMonster::BossHitReaction(float newHP) {
 void CommonMonster::BossHitEnd(bool swellFromCurrentScale) {
     HitStop();
     if (hp > 0) return;
-    isAlive = false;
-    BookKill();
-    EndAttackEvent();  // a death cuts the attack clip before its end event
-    Halt();
-    SetRigState(int(RigState::Death));
+    Fall();
     After(kBossDeathDelaySeconds, [this, swellFromCurrentScale] {
         BossDeath(swellFromCurrentScale ? transform().localScale().x : originalScale);
     });

@@ -208,6 +208,21 @@ void MonsterBody::Swell(float to, float seconds, std::function<void()> fn) {
     });
 }
 
+bool MonsterBody::MirroredWhileDead(float newHP) {
+    if (isAlive) return false;
+    hp = newHP;
+    RefreshHPBar();
+    return true;
+}
+
+void MonsterBody::Fall() {
+    isAlive = false;
+    BookKill();
+    EndAttackEvent();
+    Halt();
+    SetRigState(int(RigState::Death));
+}
+
 void MonsterBody::HitReaction(float newHP, bool effect, bool hitStop) {
     hp = newHP;
     if (effect) Pool("EnemyHit", transform().position());

@@ -115,6 +115,12 @@ protected:
     // The hit reaction every kind's HP call starts with: hp, the effect, the bar, the flash and
     // (with hitStop) the hit stop.
     void HitReaction(float newHP, bool effect, bool hitStop);
+    // A copy already dead only mirrors an HP value that arrives after the killing one (a hit
+    // in flight): the bar follows, the death, kill and drop happen once. True when it was dead.
+    bool MirroredWhileDead(float newHP);
+    // The fall at 0 HP: no longer alive, the kill booked once, the attack clip cut before its
+    // end event, the body halted in its death state.
+    void Fall();
     // 0.05 s of stillness: no velocity, the rig frozen, no decisions.
     void HitStop();
     void Flash();

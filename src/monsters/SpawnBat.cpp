@@ -195,11 +195,7 @@ void SpawnBat::Damage(Attack& attack) {
 }
 
 void SpawnBat::RPCDamage(float newHP) {
-    if (!isAlive) {
-        hp = newHP;
-        RefreshHPBar();
-        return;
-    }
+    if (MirroredWhileDead(newHP)) return;
     HitReaction(newHP, true, true);
     if (hp > 0) return;
     isAlive = false;

@@ -121,20 +121,8 @@ ChatIdentityStore::Result ChatIdentityStore::Check(const std::string& userId, co
 bool ChatIdentityStore::Flush() {
     if (!db_) return pending_.empty() || Fail("cannot write the chat identities");
     if (pending_.empty()) return true;
-    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
-        sqlite3_reset(insert_);
-        sqlite3_bind_text(insert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(insert_, 2, it->second.salt.data(), 16, SQLITE_STATIC);
-        sqlite3_bind_blob(insert_, 3, it->second.hash.data(), 32, SQLITE_STATIC);
-        ok = sqlite3_step(insert_) == SQLITE_DONE;
-    }
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!ok) {
-        Fail("cannot write the chat identities");
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (std::string why; !server::WriteIdentityRows(db_, insert_, pending_, why)) {
+        lastError_ = "cannot write the chat identities: " + why;
         return false;
     }
     pending_.clear();

@@ -12,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/room/IdentityRows.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -40,10 +42,7 @@ public:
     void Close();
 
 private:
-    struct Entry {
-        std::array<uint8_t, 16> salt;
-        std::array<uint8_t, 32> hash;
-    };
+    using Entry = server::IdentityRow;
     enum class Found { Yes, No, Error };
     Found Find(const std::string& userId, Entry& out);
     bool Fail(const std::string& what);

@@ -199,20 +199,10 @@ std::string IdentityRegistry::LastError() const {
 bool IdentityRegistry::Flush() {
     std::lock_guard guard(lock_);
     if (!db_ || pending_.empty()) return lastSaveOk_ = db_ != nullptr;
-    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
-        sqlite3_reset(insert_);
-        sqlite3_bind_text(insert_, 1, it->first.data(), int(it->first.size()), SQLITE_STATIC);
-        sqlite3_bind_blob(insert_, 2, it->second.salt.data(), 16, SQLITE_STATIC);
-        sqlite3_bind_blob(insert_, 3, it->second.hash.data(), 32, SQLITE_STATIC);
-        ok = sqlite3_step(insert_) == SQLITE_DONE;
-    }
-    sqlite3_reset(insert_);
-    sqlite3_clear_bindings(insert_);
-    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    std::string why;
+    const bool ok = WriteIdentityRows(db_, insert_, pending_, why);
     if (!ok) {
-        Fail("cannot write the identity bindings " + path_);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        lastError_ = "cannot write the identity bindings " + path_ + ": " + why;
     } else {
         pending_.clear();
     }

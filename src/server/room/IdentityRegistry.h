@@ -16,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "server/room/IdentityRows.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -46,10 +48,7 @@ public:
     std::string LastError() const;
 
 private:
-    struct Entry {
-        std::array<uint8_t, 16> salt;
-        std::array<uint8_t, 32> hash;
-    };
+    using Entry = IdentityRow;
     static std::array<uint8_t, 32> Hash(const std::array<uint8_t, 16>& salt, const std::string& secret);
     bool Open();
     void ImportTextFile(const std::string& path);

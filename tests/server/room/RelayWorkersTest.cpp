@@ -2,63 +2,29 @@
 // own threads. Clients always connect to worker 0's port and are sent on to their room's worker.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
-#include "platform/net/EnetTransport.h"
-#include "platform/net/NetTestCluster.h"
-#include "server/room/RelayServer.h"
+#include "RelayFixture.h"
 
 namespace kelvane::server {
 namespace {
 
 using namespace kelvane::net;
-using net::testing::Recorder;
 
-double Clock() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+using testing::EnetClient;
 
-struct EnetClient {
-    NetworkClient net;
-    Recorder rec;
-};
-
-class RelayWorkersTest : public ::testing::Test {
+class RelayWorkersTest : public testing::RelayFixture {
 protected:
     void SetUp() override {
         RelayServerConfig cfg;
-        cfg.bindAddress = "127.0.0.1";
         cfg.workers = 3;
-        server_ = std::make_unique<RelayServer>(cfg);
-        ASSERT_TRUE(server_->Start()) << server_->Error();
+        StartRelay(cfg);
         ASSERT_EQ(server_->WorkerCount(), 3u);
-    }
-
-    EnetClient& Add(const std::string& user) {
-        auto c = std::make_unique<EnetClient>();
-        c->net.SetSendRate(0);
-        c->net.AddListener(&c->rec);
-        EnetTransportConfig t;
-        t.port = server_->Port();
-        EXPECT_TRUE(c->net.Connect(std::make_unique<EnetTransport>(t), {}, user, "nick-" + user, "secret-" + user));
-        clients_.push_back(std::move(c));
-        return *clients_.back();
-    }
-
-    bool Until(const std::function<bool()>& pred, int maxRounds = 5000) {
-        for (int i = 0; i < maxRounds; ++i) {
-            if (pred()) return true;
-            server_->Poll(1);
-            for (auto& c : clients_) c->net.Service(Clock());
-        }
-        return pred();
     }
 
     static uint16_t PortOf(EnetClient& c) {
         auto* t = dynamic_cast<EnetTransport*>(c.net.Transport());
         return t ? t->Port() : 0;
     }
-
-    std::unique_ptr<RelayServer> server_;
-    std::vector<std::unique_ptr<EnetClient>> clients_;
 };
 
 TEST_F(RelayWorkersTest, RoomsSpreadOverWorkersAndTheirMembersMeetWhereTheRoomLives) {
