@@ -1,11 +1,16 @@
-// A six-client versus match of computer players for 120 simulated seconds on the in-process room
-// service: how many simulated seconds run per wall second (the simulator's own observation of the
-// clients, reported beside, is left out), the share of wall time spent in the
-// physics step (with its contact callbacks), and the traffic per client next to the raw payload
-// of the streamed character state. Beside it, stages against the enemies: two players on a
-// kill-target stage with its full waves (the wave enemies send their move call every physics
-// step from the master), and one player against a boss. Last, the cost of a versus match by the
-// number of clients (wall milliseconds per simulated second), to see how it grows.
+// Versus matches of computer players on Level7 on the in-process room service, each played
+// from the stage's load until it is decided (every client shows its win or lose screen) or
+// kLiveSecondsCap simulated seconds have passed: only live play is timed, never a decided, idle
+// world. Each figure sums kLiveSeeds matches (seeds 1 to kLiveSeeds), since one seed's fight
+// may end in twenty seconds and another's run for minutes. Reported: how many simulated seconds
+// run per wall second of the frame loop (the simulator's own observation of the clients,
+// reported beside, is left out, as are the setup before the stage and the comparison of the
+// views after it), the share of wall time spent in the physics step (with its contact
+// callbacks), and the traffic per client next to the raw payload of the streamed character
+// state. Beside it, stages against the enemies: two players on a kill-target stage with its
+// full waves (the wave enemies send their move call every physics step from the master), and
+// one player against a boss. Last, the cost of a live versus match by the number of clients
+// (wall milliseconds per simulated second), to see how it grows.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -26,21 +31,26 @@ double ThreadCpuSeconds() {
 
 constexpr int kClients = 6;
 constexpr double kSeconds = 120;
+// Live versus play: matches stop when decided; one that is not decided by then stops here.
+constexpr double kLiveSecondsCap = 300;
+constexpr int kLiveSeeds = 8;
 // A character streams hp and sp (2 floats) and its position (3 floats) ten times a second.
 constexpr double kStreamPayloadPerSecond = 5 * 4 * 10.0;
 
-// Runs versus matches of `clients` clients and reports their figures.
+// Runs live versus matches of `clients` clients, one seed per iteration, and reports their
+// figures.
 void VersusMatch(benchmark::State& state, int clients) {
     double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0;
     double observerSeconds = 0, cpuSeconds = 0;
+    uint64_t seed = 0;
     for (auto _ : state) {
         kelvane::sim::SimOptions o;
         o.players = clients;
         o.versus = true;
         o.stage = "Level7";
-        o.seconds = kSeconds;
-        o.seed = uint64_t(state.iterations()) + 1;
-        o.stopWhenDecided = false;
+        o.seconds = kLiveSecondsCap;
+        o.seed = ++seed;
+        o.stopWhenDecided = true;
         kelvane::sim::Simulation sim(o);
         if (!sim.Setup()) {
             state.SkipWithError(sim.result().error.c_str());
@@ -76,7 +86,7 @@ void VersusMatch(benchmark::State& state, int clients) {
 }
 
 void BM_SixClientVersusMatch(benchmark::State& state) { VersusMatch(state, kClients); }
-BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(kLiveSeeds)->UseRealTime();
 
 // Players together against a stage's enemies for 120 simulated seconds (the match runs on after
 // a side is decided, so the waves keep coming): the same figures, and the enemies spawned.
@@ -135,9 +145,15 @@ BENCHMARK(BM_SixPlayersFullWaveStage)->Unit(benchmark::kSecond)->Iterations(2)->
 void BM_OnePlayerBossStage(benchmark::State& state) { SingleStage(state, 1, "Level13"); }
 BENCHMARK(BM_OnePlayerBossStage)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
 
-// The same versus match with 2, 4 and 6 clients: wall_ms_per_sim_s by client count.
+// The same live versus matches with 2, 4 and 6 clients: wall_ms_per_sim_s by client count.
 void BM_VersusMatchByClients(benchmark::State& state) { VersusMatch(state, int(state.range(0))); }
-BENCHMARK(BM_VersusMatchByClients)->Arg(2)->Arg(4)->Arg(6)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_VersusMatchByClients)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(6)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(kLiveSeeds)
+    ->UseRealTime();
 
 }  // namespace
 
