@@ -11,15 +11,149 @@
 // full waves (the wave enemies send their move call every physics step from the master), and
 // one player against a boss. Last, the cost of a live versus match by the number of clients
 // (wall milliseconds per simulated second), to see how it grows.
+//
+// The received bytes are split by message kind (streamed state, replicated calls, creations,
+// removals; the rest is the room's other traffic and the datagram headers), each message
+// counted at its size on the wire, and the streamed messages are listed by template on stderr.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/sim/Simulation.h"
+#include "platform/core/Engine.h"
+#include "platform/net/NetworkListener.h"
+#include "platform/net/Protocol.h"
+#include "platform/net/Wire.h"
+#include "platform/network/NetworkRuntime.h"
 
 namespace {
+
+namespace net = kelvane::net;
+
+// A message's size on the wire: its type byte, its length and its payload.
+size_t MessageSize(size_t payload) {
+    size_t len = 1;
+    for (size_t n = payload; n >= 0x80; n >>= 7) ++len;
+    return 1 + len + payload;
+}
+
+// What one client receives, by message kind, counted from the client's notifications. The
+// relay's numbering of names and stream sequences is not seen here: a call's name is counted as
+// one byte and a stream's sequence number as the count of that object's streams so far.
+class TrafficTally : public net::NetworkListener {
+public:
+    struct Kind {
+        double messages = 0, bytes = 0;
+    };
+    Kind streams, calls, creations, removals;
+    std::map<std::string, Kind> streamsByTemplate, callsByName;
+
+    explicit TrafficTally(net::NetworkClient& client) : client_(client) { client_.AddListener(this); }
+    ~TrafficTally() override { client_.RemoveListener(this); }
+    TrafficTally(const TrafficTally&) = delete;
+    TrafficTally& operator=(const TrafficTally&) = delete;
+
+    void OnStream(uint32_t viewId, uint32_t sender, std::span<const uint8_t> bytes) override {
+        net::StreamFromMsg m{viewId, sender, ++seq_[viewId], {bytes.begin(), bytes.end()}};
+        const size_t size = Encoded(m);
+        Add(streams, size);
+        const net::NetworkObjectInfo* o = client_.FindObject(viewId);
+        Add(streamsByTemplate[o ? o->templateName : "?"], size);
+    }
+    void OnRpc(uint32_t viewId, uint32_t sender, const std::string& name, const net::VariantList& args) override {
+        const size_t size = Encoded(net::RpcFromMsg{viewId, sender, 1, args});
+        Add(calls, size);
+        const net::NetworkObjectInfo* o = client_.FindObject(viewId);
+        Add(callsByName[(o ? o->templateName : "?") + "." + name], size);
+    }
+    // The client's own objects are announced to it as well, without a message.
+    void OnObjectCreated(const net::NetworkObjectInfo& o) override {
+        if (client_.IsMine(o.viewId)) {
+            own_.insert(o.viewId);
+            return;
+        }
+        Add(creations, Encoded(net::ObjectCreatedMsg{o.viewId, o.templateName, o.owner, o.position, o.rotation, o.data}));
+    }
+    void OnObjectDestroyed(uint32_t viewId) override {
+        seq_.erase(viewId);
+        if (own_.erase(viewId)) return;
+        Add(removals, Encoded(net::ViewMsg{viewId}));
+    }
+
+private:
+    template <class Msg>
+    static size_t Encoded(const Msg& m) {
+        std::vector<uint8_t> buf;
+        net::WireWriter w(buf);
+        net::Encode(w, m);
+        return MessageSize(buf.size());
+    }
+    static void Add(Kind& k, size_t bytes) {
+        k.messages += 1;
+        k.bytes += double(bytes);
+    }
+    net::NetworkClient& client_;
+    std::unordered_map<uint32_t, uint32_t> seq_;
+    std::unordered_set<uint32_t> own_;
+};
+
+// The tallies of every client of a run, summed over the runs of a benchmark.
+struct Traffic {
+    double streams = 0, calls = 0, creations = 0, removals = 0, streamMessages = 0;
+    std::map<std::string, TrafficTally::Kind> byTemplate, byCall;
+
+    void Add(const TrafficTally& t) {
+        streams += t.streams.bytes;
+        calls += t.calls.bytes;
+        creations += t.creations.bytes;
+        removals += t.removals.bytes;
+        streamMessages += t.streams.messages;
+        for (const auto& [name, k] : t.streamsByTemplate) {
+            byTemplate[name].messages += k.messages;
+            byTemplate[name].bytes += k.bytes;
+        }
+        for (const auto& [name, k] : t.callsByName) {
+            byCall[name].messages += k.messages;
+            byCall[name].bytes += k.bytes;
+        }
+    }
+    // Per client per second, beside the benchmark's other counters.
+    void Report(benchmark::State& state, const char* name, double clientSeconds) const {
+        state.counters["recv_stream_B_per_client_s"] = streams / clientSeconds;
+        state.counters["recv_call_B_per_client_s"] = calls / clientSeconds;
+        state.counters["recv_create_B_per_client_s"] = (creations + removals) / clientSeconds;
+        state.counters["recv_stream_B_per_msg"] = streamMessages > 0 ? streams / streamMessages : 0;
+        PrintTop(name, "streams", byTemplate, clientSeconds);
+        PrintTop(name, "calls", byCall, clientSeconds);
+    }
+
+private:
+    static void PrintTop(const char* bench, const char* what, const std::map<std::string, TrafficTally::Kind>& m,
+                         double clientSeconds) {
+        std::vector<std::pair<std::string, TrafficTally::Kind>> rows(m.begin(), m.end());
+        std::sort(rows.begin(), rows.end(), [](auto& a, auto& b) { return a.second.bytes > b.second.bytes; });
+        std::fprintf(stderr, "%s: received %s per client per second (messages, bytes):", bench, what);
+        for (size_t i = 0; i < rows.size() && i < 12; ++i)
+            std::fprintf(stderr, " %s %.1f %.0f;", rows[i].first.c_str(), rows[i].second.messages / clientSeconds,
+                         rows[i].second.bytes / clientSeconds);
+        std::fprintf(stderr, "\n");
+    }
+};
+
+std::vector<std::unique_ptr<TrafficTally>> Tally(const kelvane::sim::Simulation& sim) {
+    std::vector<std::unique_ptr<TrafficTally>> out;
+    for (kelvane::Engine* e : sim.engines())
+        out.push_back(std::make_unique<TrafficTally>(e->Get<kelvane::NetworkRuntime>().client()));
+    return out;
+}
 
 // CPU time of this thread: on a busy machine the wall clock also counts the time other programs
 // held the core, so the figures are given by both.
@@ -43,6 +177,7 @@ void VersusMatch(benchmark::State& state, int clients) {
     double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0;
     double observerSeconds = 0, cpuSeconds = 0;
     uint64_t seed = 0;
+    Traffic traffic;
     for (auto _ : state) {
         kelvane::sim::SimOptions o;
         o.players = clients;
@@ -56,11 +191,14 @@ void VersusMatch(benchmark::State& state, int clients) {
             state.SkipWithError(sim.result().error.c_str());
             return;
         }
+        auto tallies = Tally(sim);
         auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
         while (!sim.Done()) sim.Step();
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds += ThreadCpuSeconds() - cpuStart;
+        for (const auto& t : tallies) traffic.Add(*t);
+        tallies.clear();
         const kelvane::sim::SimResult& r = sim.Finish();
         // The simulator's own look at the clients (for its report) is not the game's cost.
         wallSeconds -= r.observerWallSeconds;
@@ -83,6 +221,7 @@ void VersusMatch(benchmark::State& state, int clients) {
     state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
     state.counters["stream_payload_sent_B_per_client_s"] = kStreamPayloadPerSecond;
     state.counters["stream_payload_recv_B_per_client_s"] = kStreamPayloadPerSecond * (clients - 1);
+    traffic.Report(state, ("versus, " + std::to_string(clients) + " clients").c_str(), clientSeconds);
 }
 
 void BM_SixClientVersusMatch(benchmark::State& state) { VersusMatch(state, kClients); }
@@ -93,6 +232,7 @@ BENCHMARK(BM_SixClientVersusMatch)->Unit(benchmark::kSecond)->Iterations(kLiveSe
 void SingleStage(benchmark::State& state, int clients, const char* stage) {
     double simSeconds = 0, wallSeconds = 0, physicsSeconds = 0, bytesSent = 0, bytesReceived = 0, enemies = 0;
     double observerSeconds = 0, cpuSeconds = 0;
+    Traffic traffic;
     for (auto _ : state) {
         kelvane::sim::SimOptions o;
         o.players = clients;
@@ -106,11 +246,14 @@ void SingleStage(benchmark::State& state, int clients, const char* stage) {
             state.SkipWithError(sim.result().error.c_str());
             return;
         }
+        auto tallies = Tally(sim);
         auto start = std::chrono::steady_clock::now();
         const double cpuStart = ThreadCpuSeconds();
         while (!sim.Done()) sim.Step();
         wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds += ThreadCpuSeconds() - cpuStart;
+        for (const auto& t : tallies) traffic.Add(*t);
+        tallies.clear();
         const kelvane::sim::SimResult& r = sim.Finish();
         // The simulator's own look at the clients (for its report) is not the game's cost.
         wallSeconds -= r.observerWallSeconds;
@@ -133,6 +276,7 @@ void SingleStage(benchmark::State& state, int clients, const char* stage) {
     state.counters["sent_B_per_client_s"] = bytesSent / clientSeconds;
     state.counters["recv_B_per_client_s"] = bytesReceived / clientSeconds;
     state.counters["enemies_spawned"] = enemies / double(state.iterations());
+    traffic.Report(state, (std::string(stage) + ", " + std::to_string(clients) + " clients").c_str(), clientSeconds);
 }
 
 void BM_TwoPlayersFullWaveStage(benchmark::State& state) { SingleStage(state, 2, "Level12"); }

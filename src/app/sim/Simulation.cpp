@@ -461,6 +461,12 @@ Simulation::~Simulation() = default;
 
 const SimResult& Simulation::result() const { return impl_->result; }
 
+std::vector<Engine*> Simulation::engines() const {
+    std::vector<Engine*> out;
+    for (const SimClient& c : impl_->clients) out.push_back(c.engine.get());
+    return out;
+}
+
 double Simulation::simulatedSeconds() const { return impl_->stageStart < 0 ? 0 : impl_->now - impl_->stageStart; }
 
 // A connection attempt of its own before any client starts: a server that is not there is

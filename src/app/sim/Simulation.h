@@ -25,6 +25,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane {
+class Engine;
+}
 namespace kelvane::net {
 struct EnetTransportConfig;
 }
@@ -192,6 +195,9 @@ public:
     const SimResult& Finish();
     const SimResult& result() const;
     double simulatedSeconds() const;
+    // The clients' engines in client order (benchmarks look at their traffic); valid until the
+    // simulation is destroyed.
+    std::vector<Engine*> engines() const;
 
     // Seconds within which a server that does not answer is reported ("cannot reach HOST:PORT").
     static constexpr double kReachSeconds = 4.0;
