@@ -38,6 +38,10 @@ public:
     void OnEnable() override;
     void FixedUpdate() override;
     bool Observed() const override { return true; }
+    // The copies glide 0.8 % of the way to the streamed position a physics step (the template's
+    // speed of 0.4), so they trail the owner's whirlwind by some 2.5 s of its motion: a position
+    // up to three ticks old adds a tenth of a second to that.
+    int StreamTicks() const override { return 3; }
     void OnSerialize(NetworkStreamWriter& out) override;
     void OnDeserialize(NetworkStreamReader& in) override;
 

@@ -27,6 +27,10 @@ public:
     virtual bool Observed() const { return false; }
     virtual void OnSerialize(NetworkStreamWriter& out) {}
     virtual void OnDeserialize(NetworkStreamReader& in) {}
+    // Serialization ticks that pass at least between two streams of the object (the largest of
+    // its observed behaviours'): a behaviour whose copies close the gap to the streamed state
+    // slowly shows no difference for a lower rate.
+    virtual int StreamTicks() const { return 1; }
 
 private:
     // The identity found last, by id: a lookup by id is cheaper than a search by type, and an

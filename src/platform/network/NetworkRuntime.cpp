@@ -1,5 +1,6 @@
 #include "platform/network/NetworkRuntime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,10 @@ constexpr int kUnchangedResendTicks = 10;
 constexpr int kBarelyMovedTicks = 3;
 // Largest move of a streamed vector, in its steps, that counts as barely moving (1/16 unit).
 constexpr int32_t kBarelyMovedSteps = 8;
+// Largest distance, in steps, between a moving position and where its receivers carry it on
+// that counts as foreseen: the rounding of the streamed position and velocity, well below a
+// pixel of the screen.
+constexpr int32_t kForeseenSteps = 2;
 
 // A section's length: seven bits a byte, low bits first.
 void WriteSectionLength(std::vector<uint8_t>& out, size_t len) {
@@ -282,31 +287,51 @@ void NetworkRuntime::OnStream(uint32_t viewId, uint32_t sender, std::span<const 
     GameObject* g = FindByViewId(viewId);
     if (!g || !g->activeInHierarchy()) return;
     Engine::Scope scope(engine_);
-    // One length-prefixed section per observed behaviour, in component order.
+    // One section per observed behaviour, in component order: each but the last with its length
+    // in front, the last one the rest of the stream. An empty section is a behaviour its owner
+    // has disabled: it has nothing to read.
+    std::vector<NetworkBehaviour*> observed;
+    for (auto& c : g->components())
+        if (auto* nb = ComponentCast<NetworkBehaviour>(c.get()); nb && nb->Observed()) observed.push_back(nb);
     size_t pos = 0;
-    for (auto& c : g->components()) {
-        auto* nb = ComponentCast<NetworkBehaviour>(c.get());
-        if (!nb || !nb->Observed()) continue;
-        size_t len = 0;
-        if (!ReadSectionLength(bytes, pos, len) || pos + len > bytes.size()) return;
+    for (size_t i = 0; i < observed.size(); ++i) {
+        size_t len = bytes.size() - pos;
+        if (i + 1 < observed.size() && (!ReadSectionLength(bytes, pos, len) || len > bytes.size() - pos)) return;
+        if (len == 0) continue;
         NetworkStreamReader reader(bytes.subspan(pos, len));
-        nb->OnDeserialize(reader);
+        observed[i]->OnDeserialize(reader);
         pos += len;
     }
 }
 
-// An object's state goes out when it changed; an object that barely moved waits a few ticks,
-// and one that did not change at all is sent again once a second only, for a member that lost
-// the last update. Streams are unreliable: the newest one received counts.
-bool NetworkRuntime::DueToSend(const SentStream& now, SentStream& before) {
+// An object's state goes out when it changed; an object that barely moved waits a few ticks.
+// State that did not change goes out again a few ticks after the change, in case that update was
+// lost, and then once a second only, for a member that lost both. A moving position (with its
+// velocity) counts as unchanged while its receivers, who carry it on at the velocity, show it
+// where it is: a projectile on a straight line is sent when it starts, once more, and then once a
+// second. Streams are unreliable: the newest one received counts.
+NetworkRuntime::Due NetworkRuntime::DueToSend(const SentStream& now, SentStream& before) const {
     ++before.ticksSince;
-    int32_t drift = now.sections.size() == before.sections.size() ? 0 : -1;
-    for (size_t i = 0; drift >= 0 && i < now.sections.size(); ++i) {
-        const int32_t d = NetworkStreamWriter::VectorDrift(now.sections[i], before.sections[i]);
-        drift = d < 0 ? -1 : std::max(drift, d);
+    if (now.sections.size() != before.sections.size()) return Due::Changed;
+    if (before.ticksSince < now.minTicks) return Due::No;
+    const Time& time = engine_.time();
+    const float elapsed = float(time.fixedStepCount - before.sentAtStep) * time.fixedDeltaTime;
+    const double rate = client_.SerializationRate();
+    const float lookahead = rate > 0 ? float(1 / rate) : 0;
+    int32_t drift = 0;
+    bool moving = false;
+    for (size_t i = 0; i < now.sections.size(); ++i) {
+        const int32_t d = NetworkStreamWriter::Drift(now.sections[i], before.sections[i], elapsed, lookahead);
+        if (d < 0) return Due::Changed;
+        drift = std::max(drift, d);
+        moving = moving || now.sections[i].HasMoving();
     }
-    if (drift < 0 || drift > kBarelyMovedSteps) return true;
-    return before.ticksSince >= (drift == 0 ? kUnchangedResendTicks : kBarelyMovedTicks);
+    if (drift > kBarelyMovedSteps) return Due::Changed;
+    if (drift == 0 || (moving && drift <= kForeseenSteps)) {
+        const int wait = before.refreshed ? kUnchangedResendTicks : kBarelyMovedTicks;
+        return before.ticksSince >= wait ? Due::Refresh : Due::No;
+    }
+    return before.ticksSince >= kBarelyMovedTicks ? Due::Changed : Due::No;
 }
 
 void NetworkRuntime::WriteStreams() {
@@ -318,24 +343,33 @@ void NetworkRuntime::WriteStreams() {
         GameObject* g = FindByViewId(view);
         if (!g || !g->activeInHierarchy()) continue;
         SentStream now;
+        bool enabled = false;
         for (auto& c : g->components()) {
             auto* nb = ComponentCast<NetworkBehaviour>(c.get());
-            if (!nb || !nb->Observed() || !nb->enabled()) continue;
-            nb->OnSerialize(now.sections.emplace_back());
+            if (!nb || !nb->Observed()) continue;
+            NetworkStreamWriter& w = now.sections.emplace_back();
+            if (!nb->enabled()) continue;
+            nb->OnSerialize(w);
+            now.minTicks = std::max(now.minTicks, nb->StreamTicks());
+            enabled = true;
         }
-        if (now.sections.empty()) continue;
+        if (!enabled) continue;
         auto before = sent_.find(view);
-        if (before != sent_.end() && !DueToSend(now, before->second)) {
+        const Due due = before == sent_.end() ? Due::Changed : DueToSend(now, before->second);
+        if (due == Due::No) {
             kept.emplace(view, std::move(before->second));
             continue;
         }
+        now.refreshed = due == Due::Refresh;
         out.clear();
-        for (const NetworkStreamWriter& w : now.sections) {
-            const size_t len = std::min(w.bytes().size(), net::kMaxStreamBytes);
-            WriteSectionLength(out, len);
-            out.insert(out.end(), w.bytes().begin(), w.bytes().begin() + long(len));
+        for (size_t i = 0; i < now.sections.size(); ++i) {
+            const std::vector<uint8_t>& b = now.sections[i].bytes();
+            const size_t len = std::min(b.size(), net::kMaxStreamBytes);
+            if (i + 1 < now.sections.size()) WriteSectionLength(out, len);
+            out.insert(out.end(), b.begin(), b.begin() + long(len));
         }
         client_.SendStream(view, out);
+        now.sentAtStep = engine_.time().fixedStepCount;
         kept.emplace(view, std::move(now));
     }
     sent_ = std::move(kept);

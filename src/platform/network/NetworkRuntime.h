@@ -102,9 +102,13 @@ private:
     // What an owned object last streamed, one writer per observed behaviour.
     struct SentStream {
         std::vector<NetworkStreamWriter> sections;
-        int ticksSince = 0;  // serialization ticks since it was sent
+        int ticksSince = 0;         // serialization ticks since it was sent
+        long long sentAtStep = 0;   // the engine's fixed step count when it was sent
+        int minTicks = 1;           // serialization ticks at least between two sends
+        bool refreshed = false;     // sent again unchanged (or as foreseen) since it changed
     };
-    static bool DueToSend(const SentStream& now, SentStream& before);
+    enum class Due { No, Changed, Refresh };
+    Due DueToSend(const SentStream& now, SentStream& before) const;
 
     Engine& engine_;
     net::NetworkClient client_;

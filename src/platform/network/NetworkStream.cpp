@@ -62,9 +62,24 @@ void NetworkStreamWriter::WriteAngle(float degrees) {
     bytes_.push_back(uint8_t(std::lround(turn * (256.0f / 360.0f)) & 0xff));
 }
 
-int32_t NetworkStreamWriter::VectorDrift(const NetworkStreamWriter& now, const NetworkStreamWriter& before) {
+void NetworkStreamWriter::WriteMoving(Vector2 position, Vector2 velocity) {
+    const size_t first = vectorSteps_.size();
+    Write(position);
+    Write(velocity);
+    for (size_t i = 0; i < 2; ++i) {
+        vectorSteps_[first + i].velocity = int32_t(first + 2 + i);
+        vectorSteps_[first + 2 + i].isVelocity = true;
+    }
+}
+
+bool NetworkStreamWriter::HasMoving() const {
+    return std::any_of(vectorSteps_.begin(), vectorSteps_.end(), [](const Step& s) { return s.isVelocity; });
+}
+
+int32_t NetworkStreamWriter::Drift(const NetworkStreamWriter& now, const NetworkStreamWriter& before, float elapsed,
+                                   float lookahead) {
     if (now.vectorSteps_.size() != before.vectorSteps_.size()) return -1;
-    int32_t drift = 0;
+    double drift = 0;
     size_t a = 0, b = 0;  // the bytes between vector components must be equal
     for (size_t i = 0; i <= now.vectorSteps_.size(); ++i) {
         const size_t endA = i < now.vectorSteps_.size() ? now.vectorSteps_[i].offset : now.bytes_.size();
@@ -75,11 +90,15 @@ int32_t NetworkStreamWriter::VectorDrift(const NetworkStreamWriter& now, const N
         if (i == now.vectorSteps_.size()) break;
         const Step& x = now.vectorSteps_[i];
         const Step& y = before.vectorSteps_[i];
-        drift = std::max<int32_t>(drift, int32_t(std::min<int64_t>(std::abs(int64_t(x.steps) - y.steps), INT32_MAX)));
+        if (x.velocity != y.velocity || x.isVelocity != y.isVelocity) return -1;
+        double off = double(x.steps) - double(y.steps);
+        if (y.velocity >= 0) off -= double(before.vectorSteps_[size_t(y.velocity)].steps) * elapsed;
+        else if (y.isVelocity) off *= lookahead;
+        drift = std::max(drift, std::abs(off));
         a = x.offset + x.size;
         b = y.offset + y.size;
     }
-    return drift;
+    return int32_t(std::min<double>(std::lround(drift), INT32_MAX));
 }
 
 bool NetworkStreamReader::Take(void* out, size_t n) {

@@ -21,8 +21,7 @@ void NetworkTransform::Reflect(TypeBuilder<NetworkTransform>& t) {
 void NetworkTransform::Start() { rb_ = GetComponent<Rigidbody2D>(); }
 
 void NetworkTransform::OnSerialize(NetworkStreamWriter& out) {
-    out.Write(transform().position().xy());
-    out.Write(rb_ ? rb_->velocity() : Vector2{});
+    out.WriteMoving(transform().position().xy(), rb_ ? rb_->velocity() : Vector2{});
     out.WriteAngle(transform().eulerAngles().z);
     if (syncFacing) out.Write(transform().localScale().x < 0 ? -1.0f : 1.0f);
 }

@@ -35,6 +35,19 @@ struct Pinger : NetworkBehaviour {
     static void Reflect(TypeBuilder<Pinger>& t) { t.Field("hp", &Pinger::hp).Call("Ping", &Pinger::Ping); }
 };
 
+// A second observed behaviour; `every` is its stream rate in serialization ticks.
+struct Tally : NetworkBehaviour {
+    int n = 0, reads = 0, every = 1;
+    bool Observed() const override { return true; }
+    int StreamTicks() const override { return every; }
+    void OnSerialize(NetworkStreamWriter& w) override { w.Write(int32_t(n)); }
+    void OnDeserialize(NetworkStreamReader& r) override {
+        n = r.ReadInt();
+        reads++;
+    }
+    static void Reflect(TypeBuilder<Tally>& t) { t.Field("every", &Tally::every); }
+};
+
 nlohmann::json PingerTemplate() {
     return nlohmann::json::parse(R"({"name": "Pinger", "components": [{"type": "Pinger"}]})");
 }
@@ -43,7 +56,14 @@ struct NetworkRuntimeTest : ::testing::Test {
     kelvane::testing::TestCluster cluster{2};
     void SetUp() override {
         Register<Pinger>("Pinger");
-        for (int i = 0; i < 2; ++i) cluster.engine(i).templates().Add("Pinger", PingerTemplate());
+        Register<Tally>("Tally");
+        for (int i = 0; i < 2; ++i) {
+            cluster.engine(i).templates().Add("Pinger", PingerTemplate());
+            cluster.engine(i).templates().Add("Pair", nlohmann::json::parse(R"({"name": "Pair", "components": [
+                {"type": "Pinger"}, {"type": "Tally"}]})"));
+            cluster.engine(i).templates().Add("Slow", nlohmann::json::parse(R"({"name": "Slow", "components": [
+                {"type": "Tally", "every": 3}]})"));
+        }
         ASSERT_TRUE(cluster.ConnectAll());
         ASSERT_TRUE(cluster.JoinSameRoom());
     }
@@ -153,6 +173,46 @@ TEST_F(NetworkRuntimeTest, StateIsSentWhenItChangesAndRarelyWhenItDoesNot) {
         EXPECT_LE(theirs->reads, c.maxReads) << c.perTick;
         EXPECT_NEAR(theirs->at.x, own->at.x, c.perTick * 3 + 0.01f) << c.perTick;
     }
+}
+
+// Each observed behaviour reads the section its owner's counterpart wrote; one disabled on the
+// owner sends nothing, and its copies keep what they had.
+TEST_F(NetworkRuntimeTest, EachObservedBehaviourReadsItsOwnSectionAndADisabledOneNothing) {
+    GameObject* mine = cluster.net(0).Instantiate("Pair", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    GameObject* copy = cluster.net(1).FindByViewId(view);
+    mine->GetComponent<Pinger>()->hp = 60;
+    mine->GetComponent<Tally>()->n = 5;
+    ASSERT_TRUE(cluster.StepUntil([&] { return copy->GetComponent<Tally>()->n == 5; }, 0.5));
+    EXPECT_EQ(copy->GetComponent<Pinger>()->hp, 60);
+
+    mine->GetComponent<Pinger>()->SetEnabled(false);
+    mine->GetComponent<Pinger>()->hp = 70;
+    mine->GetComponent<Tally>()->n = 9;
+    const int pingerReads = copy->GetComponent<Pinger>()->reads;
+    ASSERT_TRUE(cluster.StepUntil([&] { return copy->GetComponent<Tally>()->n == 9; }, 0.5));
+    cluster.StepSeconds(0.5);
+    EXPECT_EQ(copy->GetComponent<Pinger>()->hp, 60);
+    EXPECT_EQ(copy->GetComponent<Pinger>()->reads, pingerReads);
+}
+
+// A behaviour that asks for a lower rate is sent at it even when it changes every tick.
+TEST_F(NetworkRuntimeTest, ABehaviourAskingForALowerRateIsSentAtIt) {
+    GameObject* mine = cluster.net(0).Instantiate("Slow", {}, {});
+    uint32_t view = mine->GetComponent<NetworkIdentity>()->viewId();
+    ASSERT_TRUE(cluster.StepUntil([&] { return cluster.net(1).FindByViewId(view) != nullptr; }));
+    Tally* own = mine->GetComponent<Tally>();
+    Tally* theirs = cluster.net(1).FindByViewId(view)->GetComponent<Tally>();
+    ASSERT_TRUE(cluster.StepUntil([&] { return theirs->reads > 0; }));
+    theirs->reads = 0;
+    for (int frame = 0; frame < 120; ++frame) {  // two seconds, 20 ticks
+        own->n++;
+        cluster.Step();
+    }
+    EXPECT_GE(theirs->reads, 6);
+    EXPECT_LE(theirs->reads, 8);
+    EXPECT_GT(theirs->n, own->n - 25) << "the newest state still arrives";
 }
 
 TEST_F(NetworkRuntimeTest, ALostUpdateIsRepairedWithinASecond) {

@@ -119,7 +119,7 @@ TEST(NetworkStreamTest, ACutOrMalformedStreamReadsAsBad) {
     }
 }
 
-TEST(NetworkStreamTest, VectorDriftTellsABarelyMovingObjectFromAChangedOne) {
+TEST(NetworkStreamTest, DriftTellsABarelyMovingObjectFromAChangedOne) {
     auto state = [](float hp, Vector3 at) {
         NetworkStreamWriter w;
         w.Write(hp);
@@ -127,12 +127,44 @@ TEST(NetworkStreamTest, VectorDriftTellsABarelyMovingObjectFromAChangedOne) {
         return w;
     };
     const NetworkStreamWriter before = state(50, {1, 1, 0});
-    EXPECT_EQ(NetworkStreamWriter::VectorDrift(state(50, {1, 1, 0}), before), 0);
-    EXPECT_EQ(NetworkStreamWriter::VectorDrift(state(50, {1 + 3.0f / 128, 1, 0}), before), 3);
+    EXPECT_EQ(NetworkStreamWriter::Drift(state(50, {1, 1, 0}), before), 0);
+    EXPECT_EQ(NetworkStreamWriter::Drift(state(50, {1 + 3.0f / 128, 1, 0}), before), 3);
     // Far enough to change a component's length on the wire: still a drift, not a new layout.
-    EXPECT_EQ(NetworkStreamWriter::VectorDrift(state(50, {-1, 1, 0}), before), 256);
-    EXPECT_EQ(NetworkStreamWriter::VectorDrift(state(49, {1, 1, 0}), before), -1);
+    EXPECT_EQ(NetworkStreamWriter::Drift(state(50, {-1, 1, 0}), before), 256);
+    EXPECT_EQ(NetworkStreamWriter::Drift(state(49, {1, 1, 0}), before), -1);
     NetworkStreamWriter shorter;
     shorter.Write(50.0f);
-    EXPECT_EQ(NetworkStreamWriter::VectorDrift(shorter, before), -1);
+    EXPECT_EQ(NetworkStreamWriter::Drift(shorter, before), -1);
+}
+
+// A moving position is sent as its two vectors and drifts only from where its last velocity
+// carries it; a change of the velocity counts by how far off it puts the position by the next
+// chance to send.
+TEST(NetworkStreamTest, AMovingPositionDriftsFromWhereItsVelocityCarriesIt) {
+    auto moving = [](Vector2 at, Vector2 v) {
+        NetworkStreamWriter w;
+        w.WriteMoving(at, v);
+        w.WriteAngle(90);
+        return w;
+    };
+    const NetworkStreamWriter before = moving({1, 1}, {8, 0});
+    struct Case {
+        Vector2 at, velocity;
+        int32_t drift;  // half a second later, the next send a tenth of a second away
+    };
+    for (const Case& c : {Case{{5, 1}, {8, 0}, 0}, Case{{5 + 3.0f / 128, 1}, {8, 0}, 3},
+                          Case{{1, 1}, {0, 0}, 512}, Case{{5, 1}, {8, 1}, 13}})
+        EXPECT_EQ(NetworkStreamWriter::Drift(moving(c.at, c.velocity), before, 0.5f, 0.1f), c.drift)
+            << c.at.x << "," << c.velocity.y;
+
+    NetworkStreamWriter plain;
+    plain.Write(Vector2{1, 1});
+    plain.Write(Vector2{8, 0});
+    plain.WriteAngle(90);
+    EXPECT_EQ(plain.bytes(), before.bytes()) << "the same bytes on the wire";
+    EXPECT_EQ(NetworkStreamWriter::Drift(plain, before), -1) << "but not the same kind of state";
+    NetworkStreamReader r = ReaderOf(before);
+    EXPECT_EQ(r.ReadVector2(), (Vector2{1, 1}));
+    EXPECT_EQ(r.ReadVector2(), (Vector2{8, 0}));
+    EXPECT_TRUE(r.ok());
 }
