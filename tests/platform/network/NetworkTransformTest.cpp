@@ -96,6 +96,16 @@ TEST(NetworkTransform, AShotOnAStraightLineIsSentOnlyWhenItsCopiesWouldBeOff) {
     const float offTurned = follow(60);
     EXPECT_LT(offTurned, 0.35f);
     EXPECT_NEAR(theirs->transform().position().y, mine->transform().position().y, 0.35f);
+
+    // A turn whose update is lost is sent once more three ticks later: the copy is back on the
+    // owner's path well within the second of the keep-alive.
+    cluster.hub().SetUnreliableLoss(1);
+    rb->SetVelocity({-8, 0});
+    cluster.StepFrames(6);  // the tick that sends the turn
+    cluster.hub().SetUnreliableLoss(0);
+    cluster.StepFrames(24);  // 0.4 s
+    EXPECT_NEAR(theirs->transform().position().x, mine->transform().position().x, 0.35f);
+    EXPECT_NEAR(theirs->transform().position().y, mine->transform().position().y, 0.35f);
     cluster.client(1).RemoveListener(&counter);
 }
 
