@@ -2,10 +2,51 @@
 
 #include "platform/net/Wire.h"
 
+#include <cmath>
+#include <initializer_list>
+
 namespace kelvane::net {
 namespace {
 
-enum Tag : uint8_t { kInt = 0, kFloat = 1, kFalse = 2, kTrue = 3, kString = 4, kVec2 = 5, kVec3 = 6 };
+// The whole-number tags carry floats that hold a small whole number (directions of -1, 0 and 1,
+// counts, grid places) as variable-length integers: a byte each instead of four, and exact, so the
+// receiving end reads the very float that was sent.
+enum Tag : uint8_t {
+    kInt = 0,
+    kFloat = 1,
+    kFalse = 2,
+    kTrue = 3,
+    kString = 4,
+    kVec2 = 5,
+    kVec3 = 6,
+    kWholeFloat = 7,
+    kWholeVec2 = 8,
+    kWholeVec3 = 9,
+};
+
+// Whole numbers within ±2^20 take at most three bytes as variable-length integers; negative zero
+// keeps its sign only as a float.
+constexpr float kWholeLimit = float(1 << 20);
+
+bool IsWhole(float v) {
+    return v > -kWholeLimit && v < kWholeLimit && float(int32_t(v)) == v && !(v == 0 && std::signbit(v));
+}
+
+void WriteFloats(WireWriter& w, Tag plain, Tag whole, std::initializer_list<float> values) {
+    bool allWhole = true;
+    for (float v : values) allWhole = allWhole && IsWhole(v);
+    w.U8(allWhole ? whole : plain);
+    for (float v : values) {
+        if (allWhole) w.VarI32(int32_t(v));
+        else w.F32(v);
+    }
+}
+
+float ReadWhole(WireReader& r) {
+    const int32_t v = r.VarI32();
+    if (v <= -(1 << 20) || v >= (1 << 20)) r.Fail();
+    return float(v);
+}
 
 }  // namespace
 
@@ -15,10 +56,7 @@ void WriteVariant(WireWriter& w, const Variant& v) {
             w.U8(kInt);
             w.VarI32(std::get<int32_t>(v));
             break;
-        case 1:
-            w.U8(kFloat);
-            w.F32(std::get<float>(v));
-            break;
+        case 1: WriteFloats(w, kFloat, kWholeFloat, {std::get<float>(v)}); break;
         case 2: w.U8(std::get<bool>(v) ? kTrue : kFalse); break;
         case 3:
             w.U8(kString);
@@ -26,17 +64,12 @@ void WriteVariant(WireWriter& w, const Variant& v) {
             break;
         case 4: {
             const auto& p = std::get<NetVec2>(v);
-            w.U8(kVec2);
-            w.F32(p.x);
-            w.F32(p.y);
+            WriteFloats(w, kVec2, kWholeVec2, {p.x, p.y});
             break;
         }
         default: {
             const auto& p = std::get<NetVec3>(v);
-            w.U8(kVec3);
-            w.F32(p.x);
-            w.F32(p.y);
-            w.F32(p.z);
+            WriteFloats(w, kVec3, kWholeVec3, {p.x, p.y, p.z});
             break;
         }
     }
@@ -61,6 +94,22 @@ bool ReadVariant(WireReader& r, Variant& out) {
             p.x = r.F32();
             p.y = r.F32();
             p.z = r.F32();
+            out = p;
+            break;
+        }
+        case kWholeFloat: out = ReadWhole(r); break;
+        case kWholeVec2: {
+            NetVec2 p;
+            p.x = ReadWhole(r);
+            p.y = ReadWhole(r);
+            out = p;
+            break;
+        }
+        case kWholeVec3: {
+            NetVec3 p;
+            p.x = ReadWhole(r);
+            p.y = ReadWhole(r);
+            p.z = ReadWhole(r);
             out = p;
             break;
         }

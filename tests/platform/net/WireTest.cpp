@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/net/Protocol.h"
@@ -97,6 +98,52 @@ TEST(Wire, VariantsAndMessagesRoundTrip) {
     buf.push_back(0);
     WireReader longer(buf);
     EXPECT_FALSE(Decode(longer, j2));
+}
+
+// Floats holding small whole numbers travel as a byte or three each; every float comes back bit for bit.
+TEST(Wire, WholeNumberFloatsAreShortAndExact) {
+    struct Case {
+        Variant value;
+        size_t bytes;
+    };
+    const Case cases[] = {
+        {1.0f, 2},
+        {-1.0f, 2},
+        {0.0f, 2},
+        {-0.0f, 5},
+        {0.5f, 5},
+        {1048575.0f, 4},
+        {1048576.0f, 5},
+        {NetVec2{1, -1}, 3},
+        {NetVec2{1, 0.25f}, 9},
+        {NetVec3{0, 0, -10}, 4},
+        {NetVec3{0, 0, 1e9f}, 13},
+    };
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> buf;
+        WireWriter w(buf);
+        WriteVariant(w, c.value);
+        EXPECT_EQ(buf.size(), c.bytes) << c.value.index();
+        WireReader r(buf);
+        Variant back;
+        ASSERT_TRUE(ReadVariant(r, back)) << c.value.index();
+        ASSERT_EQ(back.index(), c.value.index());
+        if (const float* f = std::get_if<float>(&c.value)) EXPECT_EQ(bits(std::get<float>(back)), bits(*f));
+        else EXPECT_EQ(back, c.value);
+    }
+    // A whole number outside the short range is a forged message, not a value.
+    std::vector<uint8_t> forged;
+    WireWriter w(forged);
+    w.U8(7);
+    w.VarI32(1 << 20);
+    WireReader r(forged);
+    Variant v;
+    EXPECT_FALSE(ReadVariant(r, v));
 }
 
 TEST(Wire, PropertiesRefuseVectorsAndOversizedValues) {
