@@ -58,8 +58,8 @@ Engine::~Engine() {
     std::vector<GameObject*> roots = roots_;
     for (GameObject* g : roots) DestroyImmediate(g);
     CompactBehaviours();
-    objects_.clear();
-    components_.clear();
+    objects_.Clear();
+    components_.Clear();
     // Services go in reverse order of creation.
     while (!moduleOrder_.empty()) {
         EngineModule* m = moduleOrder_.back();
@@ -203,7 +203,7 @@ void Engine::QueueStart(Behaviour* b) {
 // ---- objects --------------------------------------------------------------------------------
 
 void Engine::OnAttached(Behaviour* b) {
-    components_[b->id_] = b;
+    components_.Set(b->id_, b);
     if (b->hooks_ & kHookFixedUpdate) fixedList_.push_back(b);
     if (b->hooks_ & kHookUpdate) updateList_.push_back(b);
     if (b->hooks_ & kHookLateUpdate) lateList_.push_back(b);
@@ -213,7 +213,7 @@ GameObject* Engine::CreateDetached(std::string name, Transform* parent) {
     ObjectId id = NextId();
     auto g = std::make_unique<GameObject>(*this, id, std::move(name));
     GameObject* raw = g.get();
-    objects_[id] = std::move(g);
+    objects_.Set(id, std::move(g));
     if (parent) {
         raw->transform_.parent_ = parent;
         parent->children_.push_back(&raw->transform_);
@@ -291,16 +291,6 @@ void Engine::Destroy(Behaviour* component) {
     componentDestroyQueue_.push_back(component);
 }
 
-GameObject* Engine::FindObject(ObjectId id) const {
-    auto it = objects_.find(id);
-    return it == objects_.end() ? nullptr : it->second.get();
-}
-
-Behaviour* Engine::FindComponent(ObjectId id) const {
-    auto it = components_.find(id);
-    return it == components_.end() ? nullptr : it->second;
-}
-
 namespace {
 GameObject* FindIn(GameObject* g, const std::function<bool(GameObject*)>& pred) {
     if (!g->activeInHierarchy()) return nullptr;
@@ -369,12 +359,8 @@ void Engine::DestroyImmediate(GameObject* obj) {
     obj->transform_.DetachFromParent();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         GameObject* x = *it;
-        for (auto& c : x->components_) components_.erase(c->id_);
-        auto found = objects_.find(x->id());
-        if (found != objects_.end()) {
-            graveyardObjects_.push_back(std::move(found->second));
-            objects_.erase(found);
-        }
+        for (auto& c : x->components_) components_.Take(c->id_);
+        if (std::unique_ptr<GameObject> found = objects_.Take(x->id())) graveyardObjects_.push_back(std::move(found));
     }
     needsCompaction_ = true;
 }
@@ -392,7 +378,7 @@ void Engine::ProcessDestroys() {
         auto comps = std::move(componentDestroyQueue_);
         componentDestroyQueue_.clear();
         for (Behaviour* b : comps) {
-            if (!components_.count(b->id_) || b->destroyed_) continue;
+            if (!components_.Contains(b->id_) || b->destroyed_) continue;
             GameObject& g = *b->gameObject_;
             routines_.StopAll(b);
             if (b->enabledCalled_) {
@@ -401,7 +387,7 @@ void Engine::ProcessDestroys() {
             }
             if (b->awoken_) b->OnDestroy();
             b->destroyed_ = true;
-            components_.erase(b->id_);
+            components_.Take(b->id_);
             for (auto& c : g.components_)
                 if (c.get() == b) graveyardComponents_.push_back(std::move(c));
             std::erase_if(g.components_, [](const std::unique_ptr<Behaviour>& c) { return !c; });

@@ -16,6 +16,7 @@
 
 #include "platform/core/EngineModule.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/IdTable.h"
 #include "platform/core/Random.h"
 #include "platform/time/RoutineScheduler.h"
 #include "platform/time/Time.h"
@@ -112,8 +113,14 @@ public:
     // Deferred to the end of the frame (or after delay seconds of scaled time); children go too.
     void Destroy(GameObject* obj, float delay = 0);
     void Destroy(Behaviour* component);
-    GameObject* FindObject(ObjectId id) const;
-    Behaviour* FindComponent(ObjectId id) const;
+    GameObject* FindObject(ObjectId id) const {
+        const std::unique_ptr<GameObject>* g = objects_.Find(id);
+        return g ? g->get() : nullptr;
+    }
+    Behaviour* FindComponent(ObjectId id) const {
+        Behaviour* const* b = components_.Find(id);
+        return b ? *b : nullptr;
+    }
     // The component with this id when it still exists and is a T; null otherwise. Deferred work
     // keeps ids, not pointers, and looks its component up again with this.
     template <class T>
@@ -168,8 +175,8 @@ private:
     std::unique_ptr<nlohmann::json> layerConfig_;
     std::vector<std::string> layerNames_;
 
-    std::unordered_map<ObjectId, std::unique_ptr<GameObject>> objects_;
-    std::unordered_map<ObjectId, Behaviour*> components_;
+    IdTable<std::unique_ptr<GameObject>> objects_;
+    IdTable<Behaviour*> components_;
     std::vector<GameObject*> roots_;
     // Behaviours that override each per-step hook, in attach order.
     std::vector<Behaviour*> fixedList_, updateList_, lateList_;
