@@ -1,7 +1,9 @@
 #include "platform/core/TemplateLibrary.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/core/Engine.h"
@@ -18,23 +20,68 @@ bool ValidTemplateName(std::string_view name) {
 }
 }  // namespace
 
+namespace {
+
+// Parsed template files, shared between the engines of one process (each in-process client of a
+// simulated match runs its own engine and would parse every template again). An entry is used
+// only while the file's size and modification time are the ones it was read with.
+class SharedTemplateFiles {
+public:
+    static SharedTemplateFiles& Instance() {
+        static SharedTemplateFiles files;
+        return files;
+    }
+
+    // The parsed file, or null when it cannot be read; `broken` is set when it is no JSON object.
+    std::shared_ptr<const nlohmann::json> Load(const std::string& path, bool& broken) {
+        broken = false;
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        if (ec) return nullptr;
+        const auto stamp = std::filesystem::last_write_time(path, ec);
+        if (ec) return nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = files_.find(path);
+            if (it != files_.end() && it->second.size == size && it->second.stamp == stamp) return it->second.json;
+        }
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        std::stringstream ss;
+        ss << in.rdbuf();
+        auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            broken = true;
+            return nullptr;
+        }
+        auto parsed = std::make_shared<const nlohmann::json>(std::move(j));
+        std::lock_guard lock(mutex_);
+        files_[path] = {size, stamp, parsed};
+        return parsed;
+    }
+
+private:
+    struct Entry {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type stamp;
+        std::shared_ptr<const nlohmann::json> json;
+    };
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> files_;
+};
+
+}  // namespace
+
 const nlohmann::json* TemplateLibrary::Get(std::string_view name) {
     auto it = cache_.find(std::string(name));
     if (it != cache_.end()) return it->second.get();
     if (!ValidTemplateName(name)) return nullptr;
     std::string path = engine_.dataDir() + "/templates/" + std::string(name) + ".json";
-    std::ifstream in(path);
-    std::unique_ptr<nlohmann::json> parsed;
-    if (in) {
-        std::stringstream ss;
-        ss << in.rdbuf();
-        auto j = nlohmann::json::parse(ss.str(), nullptr, false);
-        if (j.is_discarded() || !j.is_object()) {
-            lastError_ = "template " + std::string(name) + ": not a JSON object";
-            std::fprintf(stderr, "kelvane: %s\n", lastError_.c_str());
-        } else {
-            parsed = std::make_unique<nlohmann::json>(std::move(j));
-        }
+    bool broken = false;
+    std::shared_ptr<const nlohmann::json> parsed = SharedTemplateFiles::Instance().Load(path, broken);
+    if (broken) {
+        lastError_ = "template " + std::string(name) + ": not a JSON object";
+        std::fprintf(stderr, "kelvane: %s\n", lastError_.c_str());
     }
     const nlohmann::json* out = parsed.get();
     cache_[std::string(name)] = std::move(parsed);  // remembers misses too
@@ -42,7 +89,7 @@ const nlohmann::json* TemplateLibrary::Get(std::string_view name) {
 }
 
 void TemplateLibrary::Add(std::string name, nlohmann::json node) {
-    cache_[std::move(name)] = std::make_unique<nlohmann::json>(std::move(node));
+    cache_[std::move(name)] = std::make_shared<const nlohmann::json>(std::move(node));
 }
 
 static Vector3 ReadVec3(const nlohmann::json& j, Vector3 fallback) {

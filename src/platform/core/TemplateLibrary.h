@@ -55,7 +55,9 @@ private:
                    int depth);
 
     Engine& engine_;
-    std::unordered_map<std::string, std::unique_ptr<nlohmann::json>> cache_;
+    // Templates read from files are shared by every engine of the process that reads the same
+    // unchanged file; those added from code belong to this library.
+    std::unordered_map<std::string, std::shared_ptr<const nlohmann::json>> cache_;
     std::string lastError_;
 };
 
