@@ -312,13 +312,60 @@ GameObject* Engine::FindByName(std::string_view name) const {
     return nullptr;
 }
 
+void Engine::Retag(GameObject* g, std::string_view from, std::string_view to) {
+    if (from == to) return;
+    if (from != kUntagged)
+        if (auto it = tagged_.find(from); it != tagged_.end()) std::erase(it->second, g);
+    if (to != kUntagged) {
+        auto it = tagged_.find(to);
+        if (it == tagged_.end()) it = tagged_.emplace(std::string(to), std::vector<GameObject*>{}).first;
+        it->second.push_back(g);
+    }
+}
+
+namespace {
+// The place of an active object in a walk of the world (roots in order, each depth first), as
+// the sibling indices from its root down; false when it is not in the world.
+bool TreeOrder(const GameObject& g, const std::vector<GameObject*>& roots, std::vector<size_t>& out) {
+    out.clear();
+    const Transform* t = &g.transform();
+    for (; t->parent(); t = t->parent()) out.push_back(size_t(t->GetSiblingIndex()));
+    auto root = std::find(roots.begin(), roots.end(), &t->gameObject());
+    if (root == roots.end()) return false;
+    out.push_back(size_t(root - roots.begin()));
+    std::reverse(out.begin(), out.end());
+    return true;
+}
+}  // namespace
+
+// The tagged objects in the order of a walk of the world: only the few with the tag are looked
+// at, not every object.
+std::vector<GameObject*> Engine::TaggedInWorldOrder(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return out;
+    std::vector<std::pair<std::vector<size_t>, GameObject*>> found;
+    std::vector<size_t> order;
+    for (GameObject* g : it->second)
+        if (g->activeInHierarchy() && TreeOrder(*g, roots_, order)) found.emplace_back(order, g);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    out.reserve(found.size());
+    for (auto& f : found) out.push_back(f.second);
+    return out;
+}
+
 GameObject* Engine::FindWithTag(std::string_view tag) const {
+    if (tag != kUntagged) {
+        std::vector<GameObject*> all = TaggedInWorldOrder(tag);
+        return all.empty() ? nullptr : all.front();
+    }
     for (GameObject* r : roots_)
         if (GameObject* g = FindIn(r, [&](GameObject* x) { return x->tag() == tag; })) return g;
     return nullptr;
 }
 
 std::vector<GameObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    if (tag != kUntagged) return TaggedInWorldOrder(tag);
     std::vector<GameObject*> out;
     for (GameObject* r : roots_)
         CollectIn(

@@ -139,6 +139,8 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     size_t objectCount() const { return objects_.size(); }
     void DontDestroyOnLoad(GameObject* obj);
+    // Keeps the index of tagged objects: `g` goes from tag `from` to tag `to`.
+    void Retag(GameObject* g, std::string_view from, std::string_view to);
 
     // Layers by name (data/layers.json): "Default" is 0.
     int NameToLayer(std::string_view name) const;
@@ -165,6 +167,7 @@ private:
     void LoadLayers();
     EngineModule* FindModule(size_t slot) const { return slot < modules_.size() ? modules_[slot].get() : nullptr; }
     void AddModule(size_t slot, std::unique_ptr<EngineModule> m);
+    std::vector<GameObject*> TaggedInWorldOrder(std::string_view tag) const;
 
     EngineOptions options_;
     Time time_;
@@ -175,6 +178,13 @@ private:
     std::unique_ptr<nlohmann::json> layerConfig_;
     std::vector<std::string> layerNames_;
 
+    // Every object with a tag other than the default one, by tag (kept before the objects, which
+    // leave it when they are freed).
+    struct TagHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::vector<GameObject*>, TagHash, std::equal_to<>> tagged_;
     IdTable<std::unique_ptr<GameObject>> objects_;
     IdTable<Behaviour*> components_;
     std::vector<GameObject*> roots_;

@@ -10,7 +10,13 @@ namespace kelvane {
 GameObject::GameObject(Engine& engine, ObjectId id, std::string name)
     : engine_(&engine), id_(id), name_(std::move(name)), transform_(*this) {}
 
-GameObject::~GameObject() = default;
+GameObject::~GameObject() { engine_->Retag(this, tag_, kUntagged); }
+
+void GameObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    engine_->Retag(this, tag_, t);
+    tag_ = std::move(t);
+}
 
 int GameObject::scene() const {
     const Transform* t = &transform_;

@@ -20,6 +20,9 @@ using ObjectId = uint64_t;
 template <class T>
 T* ComponentCast(Behaviour* b);
 
+// The tag of an object nobody tagged.
+inline constexpr std::string_view kUntagged = "Untagged";
+
 class GameObject {
 public:
     GameObject(Engine& engine, ObjectId id, std::string name);
@@ -32,7 +35,7 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l) { layer_ = l; }
@@ -86,7 +89,7 @@ private:
     Engine* engine_;
     ObjectId id_;
     std::string name_;
-    std::string tag_ = "Untagged";
+    std::string tag_ = std::string(kUntagged);
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
