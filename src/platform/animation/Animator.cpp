@@ -42,6 +42,7 @@ bool Animator::EnsureController() {
 
 void Animator::ResetState() {
     serial_++;
+    writes_++;
     params_.clear();
     state_ = -1;
     time_ = 0;
@@ -63,6 +64,7 @@ void Animator::Write(std::string_view name, AnimatorParamType type, double value
     Param* p = FindParam(name, type);
     if (!p) return;
     p->value = value;
+    writes_++;
     if (listeners_.empty()) return;
     auto listeners = listeners_;  // a listener may add or remove listeners
     for (auto& [handle, fn] : listeners) fn(name, type, value);
@@ -154,6 +156,18 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 }
 
 bool Animator::TryTransition(bool loopBoundary) {
+    const bool memo = !loopBoundary;
+    if (memo && untaken_.valid && untaken_.data == data_.get() && untaken_.serial == serial_ &&
+        untaken_.writes == writes_ && untaken_.ended == ended_)
+        return false;
+    if (!TryTransitionNow(loopBoundary)) {
+        if (memo) untaken_ = {data_.get(), serial_, writes_, ended_, true};
+        return false;
+    }
+    return true;
+}
+
+bool Animator::TryTransitionNow(bool loopBoundary) {
     const AnimatorState& current = data_->states()[size_t(state_)];
     bool clipEnd = ended_ || loopBoundary;
     bool shielded = !current.interruptible && !clipEnd;

@@ -98,6 +98,7 @@ private:
     void EnterState(int state, float time);
     // Tries the transitions; atClipEnd allows the clip-end ones. Returns true when one was taken.
     bool TryTransition(bool atClipEnd);
+    bool TryTransitionNow(bool atClipEnd);
     bool ConditionsHold(const AnimatorTransition& t) const;
     // Fires the events in [from, to), or [from, to] when closedEnd. Returns false when the
     // animator must stop advancing (see above).
@@ -112,6 +113,15 @@ private:
     int loops_ = 0;
     bool ended_ = false;
     uint64_t serial_ = 0;  // grows on every state entry and reset
+    // Parameter writes so far, and the moment the transitions last found none to take outside a
+    // clip end: until a parameter, the state or the clip's end changes, they find none again.
+    uint64_t writes_ = 0;
+    struct Untaken {
+        const AnimatorController* data = nullptr;
+        uint64_t serial = 0, writes = 0;
+        bool ended = false;
+        bool valid = false;
+    } untaken_;
     std::vector<std::pair<int, ParameterListener>> listeners_;
     int nextListener_ = 1;
 };

@@ -194,6 +194,30 @@ TEST_F(AnimatorTest, ConditionsOnBoolsIntsAndFloats) {
     EXPECT_FALSE(anim->HasParameter("nope"));
 }
 
+// Frames in which no transition could be taken are not evaluated again, but a write after
+// any number of them, the same value written back, a state entered from outside or a reset is
+// seen at the next frame.
+TEST_F(AnimatorTest, TransitionsAreSeenAfterLongIdleSpells) {
+    Steps(30, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Idle"));
+    anim->SetInteger("n", 3);
+    Steps(1, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Many"));
+    Steps(30, 0.05f);
+    anim->SetInteger("n", 1);
+    Steps(1, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Idle"));
+    anim->SetBool("run", true);
+    Steps(1, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Run"));
+    anim->Play("Idle");  // run still holds: Run is entered again
+    Steps(1, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Run"));
+    anim->ResetState();  // run back to false
+    Steps(20, 0.05f);
+    EXPECT_TRUE(anim->IsInState("Idle"));
+}
+
 TEST_F(AnimatorTest, UnknownEventNameDoesNothing) {
     auto& sys = engine.Get<AnimationSystem>();
     ASSERT_TRUE(sys.AddController("unknown", nlohmann::json::parse(R"({"states": [{"name": "S", "length": 0.5,
