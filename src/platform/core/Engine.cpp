@@ -9,6 +9,7 @@
 
 #include "platform/core/SceneManager.h"
 #include "platform/core/TemplateLibrary.h"
+#include "platform/core/WorldOrder.h"
 
 #ifndef KELVANE_DATA_DIR
 #define KELVANE_DATA_DIR "data"
@@ -323,21 +324,6 @@ void Engine::Retag(GameObject* g, std::string_view from, std::string_view to) {
     }
 }
 
-namespace {
-// The place of an active object in a walk of the world (roots in order, each depth first), as
-// the sibling indices from its root down; false when it is not in the world.
-bool TreeOrder(const GameObject& g, const std::vector<GameObject*>& roots, std::vector<size_t>& out) {
-    out.clear();
-    const Transform* t = &g.transform();
-    for (; t->parent(); t = t->parent()) out.push_back(size_t(t->GetSiblingIndex()));
-    auto root = std::find(roots.begin(), roots.end(), &t->gameObject());
-    if (root == roots.end()) return false;
-    out.push_back(size_t(root - roots.begin()));
-    std::reverse(out.begin(), out.end());
-    return true;
-}
-}  // namespace
-
 // The tagged objects in the order of a walk of the world: only the few with the tag are looked
 // at, not every object.
 std::vector<GameObject*> Engine::TaggedInWorldOrder(std::string_view tag) const {
@@ -347,7 +333,7 @@ std::vector<GameObject*> Engine::TaggedInWorldOrder(std::string_view tag) const 
     std::vector<std::pair<std::vector<size_t>, GameObject*>> found;
     std::vector<size_t> order;
     for (GameObject* g : it->second)
-        if (g->activeInHierarchy() && TreeOrder(*g, roots_, order)) found.emplace_back(order, g);
+        if (g->activeInHierarchy() && WorldOrder(*g, roots_, order)) found.emplace_back(order, g);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     out.reserve(found.size());
     for (auto& f : found) out.push_back(f.second);

@@ -1,11 +1,13 @@
 #include "platform/ui/Canvas.h"
 
+#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Reflect.h"
 #include "platform/input/Input.h"
 #include "platform/ui/CanvasGroup.h"
 #include "platform/ui/LayoutGroup.h"
 #include "platform/ui/UiCodecs.h"
+#include "platform/ui/UiSystem.h"
 
 namespace kelvane {
 
@@ -27,6 +29,12 @@ void LayoutGroup::Reflect(TypeBuilder<LayoutGroup>& t) {
         .Field("paddingRight", &LayoutGroup::paddingRight)
         .Field("paddingTop", &LayoutGroup::paddingTop)
         .Field("paddingBottom", &LayoutGroup::paddingBottom);
+}
+
+void Canvas::Awake() { engine().Get<UiSystem>().AddCanvas(this); }
+
+void Canvas::OnDestroy() {
+    if (auto* ui = engine().Find<UiSystem>()) ui->RemoveCanvas(this);
 }
 
 bool Canvas::isRootCanvas() const {

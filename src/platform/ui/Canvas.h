@@ -29,6 +29,11 @@ public:
     // A point of a world-space canvas in world units.
     Vector3 CanvasToWorld(Vector2 p) const;
 
+    // The UI system keeps every canvas that has woken, to find the root canvases without a
+    // walk of the world.
+    void Awake() override;
+    void OnDestroy() override;
+
     static void Reflect(TypeBuilder<Canvas>& t);
 };
 

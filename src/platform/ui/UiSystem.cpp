@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Engine.h"
+#include "platform/core/WorldOrder.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -131,15 +132,6 @@ void Walk(const GameObject& g, const Rect& local, const Space& parent, GroupStat
         Walk(kids[i]->gameObject(), rects[i], space, st, root, depth + 1, out);
 }
 
-void FindRootCanvases(const GameObject& g, std::vector<const Canvas*>& out) {
-    if (!g.activeInHierarchy()) return;
-    if (HasCanvas(g)) {
-        if (const Canvas* c = EnabledCanvas(g)) out.push_back(c);
-        return;  // a canvas inside it belongs to its tree
-    }
-    for (Transform* t : g.transform().children()) FindRootCanvases(t->gameObject(), out);
-}
-
 bool IsRaycastTarget(const GameObject& g) {
     for (auto& c : g.components()) {
         if (!c->enabled()) continue;
@@ -170,9 +162,28 @@ bool HasHandler(const GameObject& g) {
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine), input_(engine.Get<Input>()) {}
 
+void UiSystem::AddCanvas(const Canvas* canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), canvas) == canvases_.end()) canvases_.push_back(canvas);
+}
+
+void UiSystem::RemoveCanvas(const Canvas* canvas) { std::erase(canvases_, canvas); }
+
+void UiSystem::RootCanvases(std::vector<const Canvas*>& out) const {
+    std::vector<std::pair<std::vector<size_t>, const Canvas*>> found;
+    std::vector<size_t> order;
+    for (const Canvas* c : canvases_) {
+        const GameObject& g = c->gameObject();
+        // An object's first canvas speaks for it, enabled or not.
+        if (!g.activeInHierarchy() || !c->enabled() || EnabledCanvas(g) != c || !c->isRootCanvas()) continue;
+        if (WorldOrder(g, engine_.roots(), order)) found.emplace_back(order, c);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& f : found) out.push_back(f.second);
+}
+
 void UiSystem::Collect(bool screenSpace, std::vector<UiElement>& out) const {
     std::vector<const Canvas*> canvases;
-    for (GameObject* r : engine_.roots()) FindRootCanvases(*r, canvases);
+    RootCanvases(canvases);
     std::erase_if(canvases,
                   [&](const Canvas* c) { return (c->renderMode == CanvasRenderMode::ScreenSpace) != screenSpace; });
     std::stable_sort(canvases.begin(), canvases.end(),

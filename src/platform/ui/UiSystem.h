@@ -70,12 +70,20 @@ public:
     void Focus(InputField* field);  // ends the edit of the field that had the focus
     void ClearFocus();
 
+    // Canvases that have woken (and are not destroyed), any order.
+    void AddCanvas(const Canvas* canvas);
+    void RemoveCanvas(const Canvas* canvas);
+
     void RegisterStick(Joystick* stick);
     void UnregisterStick(Joystick* stick);
 
     void FrameBegin() override;
 
 private:
+    // The canvases of the active world not inside another canvas's tree, enabled ones only, in
+    // the order of a walk of the world.
+    void RootCanvases(std::vector<const Canvas*>& out) const;
+
     struct Press {
         int pointerId = 0;
         ObjectId handler = 0;  // 0: the press hit the world or nothing that handles it
@@ -101,6 +109,7 @@ private:
     std::vector<Press> presses_;
     ObjectId focused_ = 0;
     std::vector<ObjectId> sticks_;
+    std::vector<const Canvas*> canvases_;
 };
 
 }  // namespace kelvane

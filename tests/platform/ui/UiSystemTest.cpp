@@ -286,3 +286,76 @@ TEST_F(UiSystemTest, ModalAlertTakesPressesUntilItIsAnswered) {
 
 }  // namespace
 }  // namespace kelvane::testing
+
+namespace kelvane::testing {
+namespace {
+
+using UiSystemCanvasTest = UiFixture;
+
+// The root canvases as a walk of the whole world finds them: active objects, the first canvas of
+// an object speaking for it (a disabled one hides its tree), nothing inside a canvas's tree.
+void WalkForCanvases(const GameObject& g, std::vector<const Canvas*>& out) {
+    if (!g.activeInHierarchy()) return;
+    if (const Canvas* c = g.GetComponent<Canvas>()) {
+        if (c->enabled()) out.push_back(c);
+        return;
+    }
+    for (Transform* t : g.transform().children()) WalkForCanvases(t->gameObject(), out);
+}
+
+std::vector<const Canvas*> CanvasesOf(const std::vector<UiElement>& elements) {
+    std::vector<const Canvas*> out;
+    for (const UiElement& e : elements)
+        if (e.depth == 0) out.push_back(e.canvas);
+    return out;
+}
+
+// Canvases in several roots and below plain objects, nested, disabled, moved, deactivated and
+// destroyed: the screen lists them in the order of a walk of the world, then by sortingOrder.
+TEST_F(UiSystemCanvasTest, RootCanvasesFollowTheWorldThroughChanges) {
+    GameObject* world = engine.CreateGameObject("World");
+    GameObject* a = MakeCanvas("A", 1);
+    GameObject* holder = engine.CreateGameObject("Holder", &world->transform());
+    GameObject* b = engine.CreateGameObject("B", &holder->transform());
+    b->AddComponent<Canvas>();
+    GameObject* c = MakeCanvas("C", 1);
+    GameObject* inner = engine.CreateGameObject("Inner", &c->transform());
+    inner->AddComponent<Canvas>()->sortingOrder = -5;  // draws with C's tree
+    GameObject* d = MakeCanvas("D", 0);
+    auto expected = [&] {
+        std::vector<const Canvas*> walk;
+        for (GameObject* r : engine.roots()) WalkForCanvases(*r, walk);
+        std::stable_sort(walk.begin(), walk.end(),
+                         [](const Canvas* x, const Canvas* y) { return x->sortingOrder < y->sortingOrder; });
+        return walk;
+    };
+    auto check = [&](const char* what) { EXPECT_EQ(CanvasesOf(ui.ScreenElements()), expected()) << what; };
+    check("as built");
+    EXPECT_EQ(CanvasesOf(ui.ScreenElements()),
+              (std::vector<const Canvas*>{b->GetComponent<Canvas>(), d->GetComponent<Canvas>(),
+                                          a->GetComponent<Canvas>(), c->GetComponent<Canvas>()}));
+    holder->transform().SetSiblingIndex(0);
+    d->transform().SetParent(&holder->transform());
+    check("moved below a plain object");
+    c->GetComponent<Canvas>()->SetEnabled(false);
+    check("a disabled canvas hides its tree");
+    inner->transform().SetParent(nullptr);
+    check("a nested canvas taken out becomes a root");
+    a->SetActive(false);
+    check("deactivated");
+    b->AddComponent<Canvas>()->sortingOrder = 9;  // a second canvas on B changes nothing
+    check("second canvas");
+    engine.Destroy(holder);
+    Frame();
+    check("destroyed");
+    GameObject* late = MakeCanvas("Late", 1);
+    late->SetActive(false);
+    GameObject* e = engine.CreateGameObject("E", &late->transform());
+    e->AddComponent<Canvas>();
+    late->SetActive(true);
+    a->SetActive(true);
+    check("added later");
+}
+
+}  // namespace
+}  // namespace kelvane::testing
