@@ -1,7 +1,11 @@
 #include "platform/render/Camera.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "platform/core/WorldOrder.h"
 #include "platform/device/Device.h"
 #include "platform/input/Input.h"
 
@@ -14,21 +18,49 @@ void Camera::Reflect(TypeBuilder<Camera>& t) {
 }
 
 namespace {
-Camera* FindMain(GameObject& g) {
-    if (!g.activeInHierarchy()) return nullptr;
-    for (auto& c : g.components())
-        if (auto* cam = dynamic_cast<Camera*>(c.get()))
-            if (cam->enabled() && (cam->isMain || g.CompareTag("MainCamera"))) return cam;
-    for (Transform* t : g.transform().children())
-        if (Camera* cam = FindMain(t->gameObject())) return cam;
-    return nullptr;
+
+// The cameras of one engine that have woken and are not destroyed, any order.
+class CameraList : public EngineModule {
+public:
+    explicit CameraList(Engine&) {}
+    std::vector<Camera*> cameras;
+};
+
+bool IsMainCandidate(const Camera& cam) {
+    return cam.gameObject().activeInHierarchy() && cam.enabled() &&
+           (cam.isMain || cam.gameObject().CompareTag("MainCamera"));
 }
+
 }  // namespace
 
+void Camera::Awake() { engine().Get<CameraList>().cameras.push_back(this); }
+
+void Camera::OnDestroy() {
+    if (auto* list = engine().Find<CameraList>()) std::erase(list->cameras, this);
+}
+
+// The first candidate in a walk of the world (roots in order, each depth first; on one object,
+// the first in component order).
 Camera* Camera::main(Engine& engine) {
-    for (GameObject* r : engine.roots())
-        if (Camera* cam = FindMain(*r)) return cam;
-    return nullptr;
+    auto* list = engine.Find<CameraList>();
+    if (!list) return nullptr;
+    Camera* best = nullptr;
+    std::vector<size_t> bestOrder, order;
+    size_t bestSlot = 0;
+    for (Camera* cam : list->cameras) {
+        if (!IsMainCandidate(*cam)) continue;
+        if (!WorldOrder(cam->gameObject(), engine.roots(), order)) continue;
+        // Where two candidates share an object, the one attached first wins.
+        const auto& comps = cam->gameObject().components();
+        const size_t slot = size_t(
+            std::find_if(comps.begin(), comps.end(), [cam](const auto& c) { return c.get() == cam; }) - comps.begin());
+        if (!best || order < bestOrder || (order == bestOrder && slot < bestSlot)) {
+            best = cam;
+            bestOrder.swap(order);
+            bestSlot = slot;
+        }
+    }
+    return best;
 }
 
 float Camera::aspect() const {

@@ -28,6 +28,11 @@ public:
     Vector3 WorldToScreenPoint(Vector3 world) const;
     Vector3 ScreenToWorldPoint(Vector3 screen) const;
 
+    // The engine keeps every camera that has woken, so the main one is found without a walk of
+    // the world.
+    void Awake() override;
+    void OnDestroy() override;
+
     static void Reflect(TypeBuilder<Camera>& t);
 };
 

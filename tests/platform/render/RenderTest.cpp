@@ -51,6 +51,34 @@ TEST_F(RenderTest, MainCameraAndViewportCoordinates) {
     EXPECT_EQ(Camera::main(engine), side);
 }
 
+// Of several candidates the first in a walk of the world is the main camera: an earlier root
+// before a later one, an object before its children, the first attached on one object; inactive
+// and destroyed ones never.
+TEST_F(RenderTest, MainCameraIsTheFirstCandidateInTheWorld) {
+    GameObject* first = engine.CreateGameObject("First");
+    GameObject* child = engine.CreateGameObject("Child", &first->transform());
+    auto* inChild = child->AddComponent<Camera>();
+    GameObject* second = engine.CreateGameObject("Second");
+    auto* inSecond = second->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(engine), inChild);
+    auto* onFirst = first->AddComponent<Camera>();
+    auto* alsoOnFirst = first->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(engine), onFirst);  // the parent before its child
+    onFirst->isMain = false;
+    EXPECT_EQ(Camera::main(engine), alsoOnFirst);
+    first->SetActive(false);
+    EXPECT_EQ(Camera::main(engine), inSecond);
+    second->transform().SetParent(&child->transform());  // inside an inactive tree now
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    first->SetActive(true);
+    engine.Destroy(first);
+    engine.Step(Engine::kHeadlessFrame);
+    EXPECT_EQ(Camera::main(engine), nullptr);
+    GameObject* late = engine.CreateGameObject("Late");
+    auto* lateCam = late->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(engine), lateCam);
+}
+
 TEST_F(RenderTest, SpritesDrawWithTheirMaterialColour) {
     MaterialLibrary& materials = engine.Get<MaterialLibrary>();
     EXPECT_TRUE(materials.LoadJson(R"({"Red": [1, 0, 0, 1], "Blue": "#0000ff", "Broken": "blue"})"));
