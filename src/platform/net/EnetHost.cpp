@@ -3,6 +3,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/net/EnetTransport.h"
 
@@ -61,6 +62,9 @@ bool EnetHost::Start() {
     // Connected peers are limited per address here, half-open attempts by the sweep.
     host_->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
     halfOpen_.assign(host_->peerCount, HalfOpen{});
+    slots_ = host_->peerCount;
+    FitPeerWindow(0, true);
+    batch_.SetSocket(int(host_->socket));
     ENetAddress bound{};
     port_ = enet_socket_get_address(host_->socket, &bound) == 0 ? bound.port : host_->address.port;
     return true;
@@ -107,22 +111,57 @@ void EnetHost::Forget(ENetPeer* peer) {
     peer->data = nullptr;
 }
 
-bool EnetHost::Readable() const {
+// ENet walks host->peerCount slots on every service and flush, the free ones included, and
+// gives a new connection the lowest free slot. So the host shows ENet only the slots up to the
+// highest one in use and a margin above it: before ENet reads `need` datagrams, the top of the
+// window has a free slot for each (were they all connection requests) and half the margin more;
+// now and then the window shrinks back. Every slot outside the window is free (disconnected),
+// and the whole array is shown again before the host is destroyed.
+void EnetHost::FitPeerWindow(size_t need, bool shrink) {
+    const auto used = [&](size_t slot) { return host_->peers[slot].state != ENET_PEER_STATE_DISCONNECTED; };
+    const size_t free = need + kSlotMargin / 2;
+    size_t window = host_->peerCount;
+    for (size_t i = window; i > (window > free ? window - free : 0); --i)
+        if (used(i - 1)) {
+            window = std::min(slots_, i + free + kSlotMargin / 2);
+            break;
+        }
+    if (shrink) {
+        size_t top = window;
+        while (top > 0 && !used(top - 1)) --top;
+        window = std::min(slots_, top + free + kSlotMargin / 2);
+    }
+    host_->peerCount = window;
+}
+
+void EnetHost::WaitReadable(int timeoutMs) const {
     enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-    return enet_socket_wait(host_->socket, &condition, 0) == 0 && (condition & ENET_SOCKET_WAIT_RECEIVE);
+    enet_socket_wait(host_->socket, &condition, enet_uint32(timeoutMs));
 }
 
 size_t EnetHost::Poll(int timeoutMs) {
     if (!host_) return 0;
     const uint32_t receivedBefore = host_->totalReceivedPackets;
+    // The wait is ours: ENet would wait on the socket while the batch still holds datagrams. It
+    // ends by the time the core's held output is due.
+    if (const double due = core_.FlushDueAt(); timeoutMs > 0 && due >= 0)
+        timeoutMs = std::min(timeoutMs, int(std::max(0.0, std::ceil((due - SteadySeconds()) * 1000))));
+    if (timeoutMs > 0 && !batch_.Pending()) WaitReadable(timeoutMs);
+    // Every read and send below goes through the batch; what is gathered leaves at the end.
+    EnetSocketBatch::Scope batched(batch_);
     ENetEvent ev;
-    int r = enet_host_service(host_, &ev, enet_uint32(timeoutMs > 0 ? timeoutMs : 0));
     double now = SteadySeconds();
-    // ENet stops reading the socket at the first datagram that makes an event, and at 256 in one
-    // call. Reading on until the socket is empty (within a budget, so the timers below still run)
-    // keeps a burst of events, a flood of connection attempts say, from leaving a backlog ahead
-    // of everyone else's traffic.
-    for (int handled = 0;;) {
+    // ENet reads what the batch read from the socket, a batch per service, and stops at the first
+    // datagram that makes an event. Reading on until the socket is empty (within a budget, so the
+    // timers below still run) keeps a burst of events, a flood of connection attempts say, from
+    // leaving a backlog ahead of everyone else's traffic. Each service walks the host's peer
+    // slots, so one runs only when there is something to read (or once, for ENet's timers).
+    for (int handled = 0, services = 0; handled < kEventsPerPoll;) {
+        if (!batch_.Fill() && services > 0) break;
+        FitPeerWindow(batch_.PendingCount(), false);
+        int r = enet_host_service(host_, &ev, 0);
+        ++services;
+        now = SteadySeconds();
         for (; r > 0; ++handled) {
             Handle(ev, now);
             if (!host_) return 0;
@@ -131,16 +170,19 @@ size_t EnetHost::Poll(int timeoutMs) {
         }
         // What the batch made goes out with the next read's first send: one datagram per peer.
         core_.Flush();
-        // Each service walks every peer slot of the host; with thousands of them, asking the
-        // socket first is far cheaper.
-        if (handled >= kEventsPerPoll || !Readable()) break;
-        r = enet_host_service(host_, &ev, 0);
-        now = SteadySeconds();
     }
     SweepHalfOpen(now);
     core_.Update(now);
     enet_host_flush(host_);
-    return size_t(host_->totalReceivedPackets - receivedBefore);
+    const bool shrink = now - lastShrink_ >= 1.0;
+    if (shrink) lastShrink_ = now;
+    FitPeerWindow(0, shrink);
+    const size_t read = size_t(host_->totalReceivedPackets - receivedBefore);
+    // ENet's own counters are 32 bits wide; they are moved into ours before they can wrap.
+    datagramsIn_ += host_->totalReceivedPackets;
+    datagramsOut_ += host_->totalSentPackets;
+    host_->totalReceivedPackets = host_->totalSentPackets = 0;
+    return read;
 }
 
 void EnetHost::Handle(ENetEvent& ev, double now) {
@@ -223,6 +265,8 @@ void EnetHost::Shutdown() {
             if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
         }
     }
+    batch_.SetSocket(-1);
+    host_->peerCount = slots_;
     enet_host_destroy(host_);
     host_ = nullptr;
     peers_.clear();

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/net/EnetSocketBatch.h"
 #include "platform/net/Transport.h"
 
 struct _ENetEvent;
@@ -72,6 +73,10 @@ public:
         uint64_t refusedProtocol = 0;    // connections of another protocol version
     };
     const Counters& Stats() const { return counters_; }
+    const EnetSocketBatch::Counters& SocketStats() const { return batch_.Stats(); }
+    // UDP datagrams the host's socket read and sent, as of the last Poll.
+    uint64_t DatagramsIn() const { return datagramsIn_; }
+    uint64_t DatagramsOut() const { return datagramsOut_; }
     // Bytes of packets received but not yet whole or not yet handed on, over every peer: what the
     // waiting-data cap bounds (unfinished fragments included).
     size_t WaitingDataBytes() const;
@@ -88,11 +93,17 @@ private:
     void Refuse(_ENetPeer* peer, DisconnectCause cause, const std::string& why);
     void Forget(_ENetPeer* peer);
     void SweepHalfOpen(double now);
-    bool Readable() const;
+    // Free slots ENet is shown beyond the highest one in use (see FitPeerWindow).
+    static constexpr size_t kSlotMargin = 64;
+    void FitPeerWindow(size_t need, bool shrink);
+    // Waits up to timeoutMs for the socket to have something to read.
+    void WaitReadable(int timeoutMs) const;
 
     ServerCore& core_;
     EnetHostConfig config_;
     _ENetHost* host_ = nullptr;
+    // The socket's reads and writes during a Poll, a system call per batch.
+    EnetSocketBatch batch_;
     uint16_t port_ = 0;
     std::string error_;
     PeerId nextPeer_ = 1;
@@ -101,6 +112,9 @@ private:
     std::vector<HalfOpen> halfOpen_;  // by peer slot
     double lastSweep_ = 0;
     Counters counters_;
+    uint64_t datagramsIn_ = 0, datagramsOut_ = 0;
+    size_t slots_ = 0;  // peer slots the host has; ENet is shown the window that is in use
+    double lastShrink_ = 0;
 };
 
 }  // namespace kelvane::net

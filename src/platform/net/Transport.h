@@ -86,8 +86,12 @@ public:
     virtual void OnDisconnect(PeerId peer, DisconnectCause cause = DisconnectCause::ConnectionLost) = 0;
     // Timers (e.g. peers that never introduce themselves), then Flush.
     virtual void Update(double now) = 0;
-    // Packs and hands queued output to the sink. Call after each batch of input.
+    // Packs and hands queued output to the sink. Call after each batch of input. A core may hold
+    // output back a moment so that more of it shares a datagram (see FlushDueAt).
     virtual void Flush() = 0;
+    // When output held back is due (same clock as `now`), so the transport calls Update by then;
+    // negative when nothing is held.
+    virtual double FlushDueAt() const { return -1; }
     // Closes every connection with ServerShutdown (the causes are handed to the sink first).
     virtual void Shutdown() = 0;
 };

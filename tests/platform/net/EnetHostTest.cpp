@@ -1,5 +1,6 @@
 // The ENet host over loopback: one Poll reads every datagram waiting, not only up to the first
-// that makes an event, so a burst never leaves a backlog ahead of other peers.
+// that makes an event, so a burst never leaves a backlog ahead of other peers; and a burst of
+// connections larger than the free slots ENet is shown all find one.
 #include "platform/net/EnetHost.h"
 
 #include <enet/enet.h>
@@ -33,12 +34,13 @@ TEST(EnetHostTest, OnePollTakesABurstOfConnections) {
     CountingCore core;
     EnetHostConfig config;
     config.bindAddress = "127.0.0.1";
-    config.peersPerAddress = 64;
-    config.halfOpenPerAddress = 64;
+    config.peersPerAddress = 128;
+    config.halfOpenPerAddress = 128;
+    config.halfOpenTotal = 128;
     EnetHost host(core, config);
     ASSERT_TRUE(host.Start()) << host.Error();
 
-    constexpr int kClients = 30;
+    constexpr int kClients = 100;  // more than one read's batch, and than the free slots ENet is shown
     std::vector<ENetHost*> clients;
     ENetAddress to{};
     enet_address_set_host(&to, "127.0.0.1");
