@@ -56,6 +56,11 @@ std::string ServerMetrics::Format(const RelayFigures& relay, const std::map<int,
         {"bad_datagram", s.badDatagrams}};
     for (const auto& [cause, n] : causes)
         Sample(out, "kelvane_relay_refusals_total", std::string("cause=\"") + cause + "\"", n);
+    // Streams dropped without a refusal: honest ones that crossed the creation or removal of
+    // their sender's own object, and ones older than what the object's stream already carried.
+    Family(out, "kelvane_relay_dropped_streams_total", "counter", "Streams the relay dropped as out of date, by cause.");
+    Sample(out, "kelvane_relay_dropped_streams_total", "cause=\"crossed\"", s.crossedStreams);
+    Sample(out, "kelvane_relay_dropped_streams_total", "cause=\"stale\"", s.staleStreams);
     Family(out, "kelvane_relay_dropped_peers_total", "counter", "Connections the relay closed for misbehaving.");
     Sample(out, "kelvane_relay_dropped_peers_total", "", s.droppedPeers);
     Family(out, "kelvane_ranking_requests_total", "counter", "Ranking requests answered, by HTTP status.");

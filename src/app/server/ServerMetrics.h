@@ -1,7 +1,7 @@
 #pragma once
 // What kelvane-server tells operators on its HTTP port: `GET /health` (the process serves) and
 // `GET /metrics` in the Prometheus text format: rooms and peers of the relay, its messages and
-// bytes in and out, its refusals by cause, and the ranking requests by HTTP status.
+// bytes in and out, its refusals by cause, the streams it dropped as out of date, and the ranking requests by HTTP status.
 //
 // The relay runs on the main thread and the HTTP requests on the ranking server's threads: the
 // main loop publishes a copy of the relay's figures now and then, and a request renders the last

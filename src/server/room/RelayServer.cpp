@@ -52,6 +52,8 @@ RelayServer::RelayServer(RelayServerConfig config) : config_(std::move(config)) 
         limits.newIdentitiesPerSecond = config_.room.newIdentitiesPerSecond;
         directory_ = std::make_unique<RoomDirectory>(workers, limits);
     }
+    config_.room.holdStreams = config_.holdStreamSeconds;
+    config_.room.holdReliable = config_.holdReliableSeconds;
     for (size_t i = 0; i < workers; ++i)
         workers_.push_back(std::make_unique<RelayWorker>(int(i), config_.room, HostConfig(config_, i),
                                                          identities_.get(), directory_.get()));
@@ -99,6 +101,8 @@ RelayFigures RelayServer::Figures() const {
         sum.rooms += f.rooms;
         sum.peers += f.peers;
         sum.roomBytes += f.roomBytes;
+        sum.udpIn += f.udpIn;
+        sum.udpOut += f.udpOut;
         Add(sum.stats, f.stats);
     }
     return sum;

@@ -43,6 +43,10 @@ struct RelayServerConfig {
     uint16_t workerPort = 0;  // the first port of workers 1, 2 …; 0: free ports
     // A worker on its own thread reads, relays and sends once per round (see RelayWorker).
     double roundSeconds = 0.001;
+    // How long a peer's streams and reliable messages may wait for more to share a datagram
+    // (RoomServiceConfig's holds; these replace the room config's).
+    double holdStreamSeconds = 0.001;
+    double holdReliableSeconds = 0.003;
     RoomServiceConfig room;
 };
 

@@ -21,9 +21,9 @@ size_t RelayWorker::Poll(int timeoutMs) {
 
 void RelayWorker::Round(double roundSeconds) {
     const auto start = std::chrono::steady_clock::now();
-    // Waits for traffic only when the last round had none; a busy worker reads what the round's
-    // sleep let gather.
-    idle_ = Poll(idle_ ? 5 : 0) == 0;
+    // Waits for traffic only when the last round had none and nothing is held back; a busy
+    // worker reads what the round's sleep let gather.
+    idle_ = Poll(idle_ ? 5 : 0) == 0 && service_->FlushDueAt() < 0;
     if (idle_) return;
     std::this_thread::sleep_until(start + std::chrono::duration<double>(roundSeconds));
 }
@@ -49,6 +49,8 @@ void RelayWorker::Publish() {
     figures_.rooms = service_->RoomCount();
     figures_.peers = service_->PeerCount();
     figures_.roomBytes = service_->RoomBytes();
+    figures_.udpIn = host_->DatagramsIn();
+    figures_.udpOut = host_->DatagramsOut();
     figures_.stats = service_->Stats();
 }
 

@@ -23,6 +23,8 @@ struct RelayFigures {
     size_t rooms = 0;
     size_t peers = 0;
     size_t roomBytes = 0;
+    // UDP datagrams the worker's socket read and sent (acknowledgements and pings included).
+    uint64_t udpIn = 0, udpOut = 0;
     RoomServiceStats stats;
 };
 

@@ -59,7 +59,8 @@ struct RoomService::Peer {
     double connectedAt = 0;
     bool authenticated = false;
     bool dropped = false;
-    bool dirty = false;
+    // When the first message now queued on each channel was queued; negative: none queued.
+    double streamsSince = -1, reliableSince = -1;
     std::string userId, nickname;
     bool inLobby = false;
     std::string room;  // empty when in no room
@@ -145,14 +146,16 @@ template <typename Msg>
 void RoomService::Send(Peer& p, MsgType type, const Msg& m, Channel ch) {
     if (p.dropped) return;
     (ch == Channel::Reliable ? p.reliable : p.unreliable).Add(type, m);
-    MarkDirty(p);
+    MarkDirty(p, ch);
 }
 
-void RoomService::MarkDirty(Peer& p) {
-    if (!p.dirty) {
-        p.dirty = true;
-        dirty_.push_back(p.id);
-    }
+void RoomService::MarkDirty(Peer& p, Channel ch) {
+    const bool reliable = ch == Channel::Reliable;
+    double& since = reliable ? p.reliableSince : p.streamsSince;
+    if (since >= 0) return;
+    since = now_;
+    const double hold = reliable ? config_.holdReliable : config_.holdStreams;
+    (reliable ? dueReliable_ : dueStreams_).push_back({hold > 0 ? now_ + hold : -1, now_, p.id});
 }
 
 template <typename Msg>
@@ -166,7 +169,7 @@ void RoomService::Broadcast(Room& room, MsgType type, const Msg& m, PeerId exclu
         Peer* to = FindPeer(member.peer);
         if (!to) continue;
         (ch == Channel::Reliable ? to->reliable : to->unreliable).AddRaw(type, encoded_);
-        MarkDirty(*to);
+        MarkDirty(*to, ch);
     }
 }
 
@@ -225,6 +228,7 @@ void RoomService::ReleasePeer(Peer& p) {
 
 void RoomService::SendDatagrams(Peer& p, bool reliableLast) {
     stats_.messagesOut += p.reliable.MessageCount() + p.unreliable.MessageCount();
+    p.streamsSince = p.reliableSince = -1;
     auto send = [&](DatagramPacker& packer, Channel ch) {
         packer.Drain([&](std::span<const uint8_t> d) {
             ++stats_.datagramsOut;
@@ -262,7 +266,7 @@ void RoomService::OnDisconnect(PeerId id, DisconnectCause cause) {
         ReleasePeer(p);
     }
     peers_.erase(it);
-    // A peer may still be listed as dirty; Flush skips peers it cannot find.
+    // A peer may still be listed as due; Flush skips peers it cannot find.
 }
 
 void RoomService::Drop(Peer& p, DisconnectCause cause) {
@@ -338,18 +342,30 @@ void RoomService::Update(double now) {
         if (p && !p->authenticated && p->connectedAt == connectedAt) Drop(*p, DisconnectCause::HelloTimeout);
     }
     ReapDropped();
-    if (heldSeats_ > 0) ExpireSeats();
+    ExpireSeats();
     Flush();
 }
 
 void RoomService::Flush() {
-    for (PeerId id : dirty_) {
-        Peer* p = FindPeer(id);
-        if (!p) continue;
-        p->dirty = false;
-        SendDatagrams(*p, false);
-    }
-    dirty_.clear();
+    auto sendDue = [this](std::deque<Due>& due, double Peer::*since) {
+        while (!due.empty() && due.front().at <= now_) {
+            const Due d = due.front();
+            due.pop_front();
+            Peer* p = FindPeer(d.peer);
+            // Sent already (with the other channel's share, say), or gone.
+            if (!p || p->*since != d.queued) continue;
+            SendDatagrams(*p, false);
+        }
+    };
+    sendDue(dueReliable_, &Peer::reliableSince);
+    sendDue(dueStreams_, &Peer::streamsSince);
+}
+
+double RoomService::FlushDueAt() const {
+    double at = -1;
+    for (const std::deque<Due>* due : {&dueReliable_, &dueStreams_})
+        if (!due->empty() && (at < 0 || due->front().at < at)) at = std::max(due->front().at, 0.0);
+    return at;
 }
 
 void RoomService::Shutdown() {
@@ -720,6 +736,7 @@ void RoomService::HoldSeat(Peer& p) {
     Member& seat = room.members[actor];
     seat.away = true;
     seat.heldUntil = now_ + config_.rejoinGrace;
+    seatDeadlines_.push({seat.heldUntil, room.name, actor});
     ++heldSeats_;
     ++stats_.seatsHeld;
     p.room.clear();
@@ -740,13 +757,16 @@ void RoomService::HoldSeat(Peer& p) {
 }
 
 void RoomService::ExpireSeats() {
-    std::vector<std::pair<std::string, uint32_t>> due;
-    for (auto& [name, room] : rooms_)
-        for (auto& [actor, member] : room->members)
-            if (member.away && member.heldUntil <= now_) due.emplace_back(name, actor);
-    for (auto& [name, actor] : due) {
+    while (!seatDeadlines_.empty() && seatDeadlines_.top().until <= now_) {
+        const SeatDeadline due = seatDeadlines_.top();
+        seatDeadlines_.pop();
+        const std::string& name = due.room;
+        const uint32_t actor = due.actor;
         auto room = rooms_.find(name);
         if (room == rooms_.end()) continue;
+        // A seat taken back, left, or held again later has no business with this entry.
+        auto seat = room->second->members.find(actor);
+        if (seat == room->second->members.end() || !seat->second.away || seat->second.heldUntil != due.until) continue;
         ++stats_.seatsExpired;
         if (log) log("released the seat of actor " + std::to_string(actor) + " in room '" + name + "'");
         RemoveSeat(*room->second, actor);
@@ -928,7 +948,7 @@ void RoomService::SendRpcTo(Peer& to, uint32_t viewId, uint32_t sender, const st
     w.VarU32(nameId);
     w.Bytes(encodedArgs);
     to.reliable.AddRaw(MsgType::RpcFrom, rpcPayload_);
-    MarkDirty(to);
+    MarkDirty(to, Channel::Reliable);
 }
 
 bool RoomService::OnRpc(Peer& p, RpcMsg& m) {

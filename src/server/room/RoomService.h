@@ -24,6 +24,7 @@
 // New user ids are bound at most newIdentityBurst at once per address, then one per
 // 1/newIdentitiesPerSecond seconds; a hello over that is dropped with RateLimit.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,11 @@ struct RoomServiceConfig {
     double newIdentitiesPerSecond = 1.0 / 30;
     double identityFlushInterval = 0.2;  // seconds between batched writes of new bindings
     size_t packDatagramBytes = 1200;     // outgoing datagrams are filled up to this size
+    // How long a peer's outgoing messages may wait, from the first one queued, for others to
+    // share their datagram: streams and reliable messages; whichever is due first sends both.
+    // 0: they leave at the next Flush.
+    double holdStreams = 0;
+    double holdReliable = 0;
     double rejoinGrace = 20.0;           // seconds a lost member's seat is held; 0: leave at once
 };
 
@@ -114,6 +120,7 @@ public:
     void OnDisconnect(net::PeerId peer, net::DisconnectCause cause = net::DisconnectCause::ConnectionLost) override;
     void Update(double now) override;
     void Flush() override;
+    double FlushDueAt() const override;
 
     // Closes every connection with ServerShutdown.
     void Shutdown() override;
@@ -184,7 +191,8 @@ private:
     bool TakeNewIdentity(uint32_t address);
     bool AdmitPeer();
     void ReleasePeer(Peer& p);
-    void MarkDirty(Peer& p);
+    // A message was queued for p on ch: p's datagrams are due after that channel's hold.
+    void MarkDirty(Peer& p, net::Channel ch);
     // Hands the peer's queued datagrams to the sink: reliable ones first, or last (after the
     // streams) when they end with the cause of a drop.
     void SendDatagrams(Peer& p, bool reliableLast);
@@ -214,12 +222,28 @@ private:
     std::unordered_map<net::PeerId, std::unique_ptr<Peer>> peers_;
     std::map<std::string, std::unique_ptr<Room>> rooms_;
     std::map<uint64_t, Room*> roomOrder_;  // creation order, for random join
-    std::vector<net::PeerId> dirty_;
+    // Peers with queued output, per channel, in the order it was first queued (which, with one
+    // hold per channel, is the order it falls due). An entry whose peer has been sent since is
+    // stale and skipped.
+    struct Due {
+        double at;      // when the peer's datagrams are due
+        double queued;  // when the peer's first message on the channel was queued
+        net::PeerId peer;
+    };
+    std::deque<Due> dueStreams_, dueReliable_;
     std::vector<net::PeerId> dropped_;
     // Peers that have yet to introduce themselves, by the time they connected (earliest first): the
     // hello timeout looks at the expired ones only, not at every peer on every update.
     std::priority_queue<std::pair<double, net::PeerId>, std::vector<std::pair<double, net::PeerId>>, std::greater<>>
         helloDeadlines_;
+    // Held seats by the time they are released (earliest first), for the same reason.
+    struct SeatDeadline {
+        double until;
+        std::string room;
+        uint32_t actor;
+        bool operator>(const SeatDeadline& o) const { return until > o.until; }
+    };
+    std::priority_queue<SeatDeadline, std::vector<SeatDeadline>, std::greater<>> seatDeadlines_;
     uint64_t nextRoomSeq_ = 1;
     size_t authenticated_ = 0;
     size_t roomBytes_ = 0;

@@ -230,7 +230,7 @@ TEST(KelvaneServerTest, TheHttpPortServesHealthAndPrometheusMetrics) {
     for (const char* expected :
          {"# TYPE kelvane_relay_rooms gauge\nkelvane_relay_rooms 0\n", "# TYPE kelvane_relay_peers gauge\n",
           "kelvane_relay_messages_total{direction=\"in\"} ", "kelvane_relay_bytes_total{direction=\"out\"} ",
-          "kelvane_relay_refusals_total{cause=\"stream\"} 0\n", "kelvane_ranking_requests_total{status=\"200\"} 2\n"})
+          "kelvane_relay_refusals_total{cause=\"stream\"} 0\n", "kelvane_relay_dropped_streams_total{cause=\"crossed\"} 0\n", "kelvane_ranking_requests_total{status=\"200\"} 2\n"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     // Only ranking requests are counted as such: not the unknown path, not the operators' pages.
     EXPECT_EQ(text.find("status=\"404\""), std::string::npos) << text;

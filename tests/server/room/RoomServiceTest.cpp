@@ -594,5 +594,60 @@ TEST(RoomService, ARefusedStreamIsLoggedWithItsRoomObjectAndReason) {
         << refused[1];
 }
 
+// With holds, a member's output waits its channel's hold from the first message queued, so what
+// arrives meanwhile shares the datagram; a stream falling due takes a waiting call along.
+TEST(RoomService, HeldOutputLeavesTogetherOnceItsHoldIsUp) {
+    RoomServiceConfig cfg;
+    cfg.holdStreams = 0.004;
+    cfg.holdReliable = 0.010;
+    NetTestCluster cluster(cfg);
+    TestClient& a = cluster.AddInRoom("a", "r");
+    TestClient& b = cluster.AddInRoom("b", "r");
+    TestClient& c = cluster.AddInRoom("c", "r");
+    const uint32_t objA = a.net.InstantiateObject("Goat", {}, {}, false);
+    const uint32_t objB = b.net.InstantiateObject("Goat", {}, {}, false);
+    a.net.SendRpc(objA, "Move", RpcTarget::Others, {int32_t(0)});  // defines the call's name
+    cluster.Step(10);
+    double t = cluster.Now();
+    // Everyone sends what is queued, the service runs, everyone reads: all at `when`.
+    auto at = [&](double when) {
+        t = when;
+        for (TestClient* x : {&a, &b, &c}) x->net.Service(t);
+        cluster.Hub().Pump(t);
+        for (TestClient* x : {&a, &b, &c}) x->net.Service(t);
+    };
+    const uint8_t state[4] = {1, 2, 3, 4};
+    const double t0 = t + 0.001;
+
+    a.net.SendStream(objA, state);
+    at(t0);
+    b.net.SendStream(objB, state);
+    at(t0 + 0.001);
+    const size_t streams = c.rec.streams.size();
+    const uint64_t datagrams = c.net.Stats().datagramsReceived;
+    at(t0 + 0.0035);
+    EXPECT_EQ(c.rec.streams.size(), streams) << "streams left before their hold";
+    at(t0 + 0.0041);
+    EXPECT_EQ(c.rec.streams.size(), streams + 2);
+    EXPECT_EQ(c.net.Stats().datagramsReceived, datagrams + 1) << "both streams share one datagram";
+
+    const size_t calls = b.rec.rpcs.size();
+    const double t1 = t0 + 0.1;
+    a.net.SendRpc(objA, "Move", RpcTarget::Others, {int32_t(1)});
+    at(t1);
+    at(t1 + 0.009);
+    EXPECT_EQ(b.rec.rpcs.size(), calls);
+    at(t1 + 0.0101);
+    EXPECT_EQ(b.rec.rpcs.size(), calls + 1);
+
+    const double t2 = t1 + 0.1;
+    a.net.SendRpc(objA, "Move", RpcTarget::Others, {int32_t(2)});
+    at(t2);
+    a.net.SendStream(objA, state);
+    at(t2 + 0.001);
+    at(t2 + 0.0051);
+    EXPECT_EQ(b.rec.rpcs.size(), calls + 2) << "the call leaves with the stream that fell due";
+}
+
 }  // namespace
 }  // namespace kelvane::server
