@@ -5,7 +5,7 @@
 // relay written for it (every packet forwarded to the others of its room, nothing else).
 //
 //   bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] [--workers N]
-//               [--round-ms MS]
+//               [--round-ms MS] [--hold-ms STREAMS[,RELIABLE]]
 //
 // The room service runs as many relay workers as it has CPUs (--workers says otherwise); its
 // clients are sent from the first worker to the one holding their room. Each load process waits
@@ -16,8 +16,10 @@
 // One line per run, then a table: messages sent and the deliveries they owe, delivered and lost,
 // server CPU-seconds per wall second (every thread of the server process, user and system),
 // p50/p99 delivery latency per channel, application bytes per client per second (sent and
-// received), deliveries per server CPU-second. The coordinator starts the server and the load
-// processes with fork() before it has any thread, so no exec is needed.
+// received), deliveries per server CPU-second; the line also gives the server's UDP datagrams read
+// and sent per second (acknowledgements included) and the deliveries per datagram sent. The
+// coordinator starts the server and the load processes with fork() before it has any thread, so
+// no exec is needed.
 #include <enet/enet.h>
 #include <poll.h>
 #include <sched.h>
@@ -36,6 +38,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/net/EnetTransport.h"
@@ -447,6 +451,23 @@ void RunLoad(Kind kind, uint16_t port, int firstRoom, int rooms, int control, in
 
 // ---- servers --------------------------------------------------------------------------------
 
+// The bare relay's UDP counters, for the sampler thread.
+std::atomic<uint64_t> gBareIn{0}, gBareOut{0};
+
+// Answers each byte on `ask` with the server's UDP datagrams read and sent so far, so the
+// coordinator can take the window's share.
+template <typename Read>
+std::thread Sampler(int ask, int answer, Read read) {
+    return std::thread([=] {
+        char c;
+        while (ReadAll(ask, &c, 1)) {
+            const std::pair<uint64_t, uint64_t> counts = read();
+            const uint64_t both[2] = {counts.first, counts.second};
+            if (!WriteAll(answer, both, sizeof both)) break;
+        }
+    });
+}
+
 void BareRelayLoop(ENetHost* host, int rooms) {
     std::vector<std::vector<ENetPeer*>> members(static_cast<size_t>(rooms));
     ENetEvent ev;
@@ -467,11 +488,16 @@ void BareRelayLoop(ENetHost* host, int rooms) {
             r = enet_host_check_events(host, &ev);
         }
         enet_host_flush(host);
+        gBareIn.store(gBareIn.load(std::memory_order_relaxed) + host->totalReceivedPackets, std::memory_order_relaxed);
+        gBareOut.store(gBareOut.load(std::memory_order_relaxed) + host->totalSentPackets, std::memory_order_relaxed);
+        host->totalReceivedPackets = host->totalSentPackets = 0;
     }
 }
 
-// Runs the server of `kind` in this (child) process until SIGTERM; writes its port to `out`.
-void RunServer(Kind kind, int rooms, size_t workers, double roundMs, int out) {
+// Runs the server of `kind` in this (child) process until SIGTERM; writes its port to `out`, and
+// its UDP counters to `answer` whenever `ask` has a byte.
+void RunServer(Kind kind, int rooms, size_t workers, double roundMs, double holdStreamMs, double holdReliableMs,
+               int out, int ask, int answer) {
     const size_t clients = size_t(rooms * kPerRoom);
     if (kind == Kind::RoomService) {
         server::RelayServerConfig cfg;
@@ -484,9 +510,16 @@ void RunServer(Kind kind, int rooms, size_t workers, double roundMs, int out) {
         cfg.room.newIdentityBurst = double(clients + 16);
         cfg.workers = workers;
         if (roundMs > 0) cfg.roundSeconds = roundMs / 1000;
+        if (holdStreamMs >= 0) cfg.holdStreamSeconds = holdStreamMs / 1000;
+        if (holdReliableMs >= 0) cfg.holdReliableSeconds = holdReliableMs / 1000;
         server::RelayServer relay(cfg);
         uint16_t port = relay.Start() ? relay.Port() : 0;
         WriteAll(out, &port, sizeof port);
+        std::thread sampler = Sampler(ask, answer, [&relay] {
+            const server::RelayFigures f = relay.Figures();
+            return std::make_pair(f.udpIn, f.udpOut);
+        });
+        sampler.detach();
         if (port) relay.Run(gStop, 1);
         return;
     }
@@ -500,6 +533,9 @@ void RunServer(Kind kind, int rooms, size_t workers, double roundMs, int out) {
     }
     WriteAll(out, &port, sizeof port);
     if (!host) return;
+    Sampler(ask, answer, [] {
+        return std::make_pair(gBareIn.load(std::memory_order_relaxed), gBareOut.load(std::memory_order_relaxed));
+    }).detach();
     BareRelayLoop(host, rooms);
     enet_host_destroy(host);
 }
@@ -513,6 +549,9 @@ struct Options {
     int serverCpus = 4;  // the first ones allowed to this process; the load gets the rest
     int workers = 0;     // relay workers of the room service; 0: one per server CPU
     double roundMs = 0;  // a worker's round; 0: the relay's default
+    // How long a peer's streams and reliable messages may wait to share a datagram; -1: the relay's
+    // defaults.
+    double holdStreamMs = -1, holdReliableMs = -1;
 };
 
 struct Row {
@@ -520,6 +559,7 @@ struct Row {
     int rooms = 0;
     Tally tally;
     double serverCpuPerWall = 0;
+    uint64_t udpIn = 0, udpOut = 0;  // the server's UDP datagrams in the window
     bool ok = false;
 };
 
@@ -538,14 +578,23 @@ pid_t Spawn(const std::vector<int>& cpus, Body body) {
 Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& serverCpus,
            const std::vector<int>& loadCpus) {
     Row row{kind, rooms};
-    int portPipe[2];
-    if (::pipe(portPipe) != 0) return row;
+    int portPipe[2], askPipe[2], answerPipe[2];
+    if (::pipe(portPipe) != 0 || ::pipe(askPipe) != 0 || ::pipe(answerPipe) != 0) return row;
     const pid_t server = Spawn(serverCpus, [&] {
         ::close(portPipe[0]);
+        ::close(askPipe[1]);
+        ::close(answerPipe[0]);
         RunServer(kind, rooms, size_t(opt.workers > 0 ? opt.workers : int(serverCpus.size())), opt.roundMs,
-                  portPipe[1]);
+                  opt.holdStreamMs, opt.holdReliableMs, portPipe[1], askPipe[0], answerPipe[1]);
     });
     ::close(portPipe[1]);
+    ::close(askPipe[0]);
+    ::close(answerPipe[1]);
+    auto udpCounts = [&] {
+        uint64_t both[2] = {0, 0};
+        if (!WriteAll(askPipe[1], "?", 1) || !ReadAll(answerPipe[0], both, sizeof both)) return std::make_pair(0ull, 0ull);
+        return std::make_pair((unsigned long long)both[0], (unsigned long long)both[1]);
+    };
     uint16_t port = 0;
     ReadAll(portPipe[0], &port, sizeof port);
     ::close(portPipe[0]);
@@ -583,8 +632,12 @@ Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& ser
         for (auto& l : loads) WriteAll(l.control, &go, sizeof go);
         SleepUntil(go.windowStart);
         const double cpu0 = ProcessCpu(server);
+        const auto udp0 = udpCounts();
         SleepUntil(go.windowEnd);
         row.serverCpuPerWall = (ProcessCpu(server) - cpu0) / opt.seconds;
+        const auto udp1 = udpCounts();
+        row.udpIn = udp1.first - udp0.first;
+        row.udpOut = udp1.second - udp0.second;
         row.ok = true;
         for (auto& l : loads) {
             Tally t;
@@ -598,6 +651,8 @@ Row RunOne(Kind kind, int rooms, const Options& opt, const std::vector<int>& ser
         if (!ready) ::kill(l.pid, SIGKILL);
         ::waitpid(l.pid, nullptr, 0);
     }
+    ::close(askPipe[1]);
+    ::close(answerPipe[0]);
     ::kill(server, SIGTERM);
     ::waitpid(server, nullptr, 0);
     return row;
@@ -613,7 +668,8 @@ void PrintRow(const Row& r, double seconds) {
     std::printf(
         "kind=%s rooms=%d clients=%u ok=%s sent=%llu expected=%llu delivered=%llu lost=%llu loss_pct=%.2f "
         "stream_lost=%llu call_lost=%llu server_cpu_per_wall_s=%.2f stream_p50_ms=%.2f stream_p99_ms=%.2f "
-        "call_p50_ms=%.2f call_p99_ms=%.2f bytes_per_client_s=%.0f deliveries_per_server_cpu_s=%.0f\n",
+        "call_p50_ms=%.2f call_p99_ms=%.2f bytes_per_client_s=%.0f deliveries_per_server_cpu_s=%.0f "
+        "server_udp_in_per_s=%.0f server_udp_out_per_s=%.0f deliveries_per_udp_out=%.2f\n",
         NameOf(r.kind), r.rooms, t.clients, r.ok ? "yes" : "no", (unsigned long long)sent, (unsigned long long)expected,
         (unsigned long long)delivered, (unsigned long long)lost,
         expected ? 100.0 * double(lost) / double(expected) : 0.0,
@@ -621,7 +677,8 @@ void PrintRow(const Row& r, double seconds) {
         (unsigned long long)(t.sent[1] * (kPerRoom - 1) - std::min(t.sent[1] * (kPerRoom - 1), t.delivered[1])),
         r.serverCpuPerWall, t.Percentile(kStream, 0.5), t.Percentile(kStream, 0.99), t.Percentile(kCall, 0.5),
         t.Percentile(kCall, 0.99), t.clients ? double(t.bytes) / t.clients / seconds : 0.0,
-        cpuSeconds > 0 ? double(delivered) / cpuSeconds : 0.0);
+        cpuSeconds > 0 ? double(delivered) / cpuSeconds : 0.0, double(r.udpIn) / seconds,
+        double(r.udpOut) / seconds, r.udpOut ? double(delivered) / double(r.udpOut) : 0.0);
     std::fflush(stdout);
 }
 
@@ -676,10 +733,14 @@ int main(int argc, char** argv) {
             opt.workers = std::max(1, std::stoi(value));
         } else if (flag == "--round-ms") {
             opt.roundMs = std::max(0.0, std::stod(value));
+        } else if (flag == "--hold-ms") {
+            const size_t comma = value.find(',');
+            opt.holdStreamMs = std::max(0.0, std::stod(value.substr(0, comma)));
+            opt.holdReliableMs = comma == std::string::npos ? opt.holdStreamMs : std::max(0.0, std::stod(value.substr(comma + 1)));
         } else {
             std::fprintf(stderr,
                          "usage: bench_relay [--rooms 100,500] [--seconds 6] [--load-procs N] [--server-cpus N] "
-                         "[--workers N] [--round-ms MS]\n");
+                         "[--workers N] [--round-ms MS] [--hold-ms STREAMS[,RELIABLE]]\n");
             return 2;
         }
     }
@@ -699,9 +760,11 @@ int main(int argc, char** argv) {
     loadavg >> load1;
     std::printf(
         "server_cpus=%zu relay_workers=%d load_cpus=%zu load_procs=%d seconds=%.0f rate=%.0f per_room=%d "
-        "loadavg_1min=%.1f\n",
+        "loadavg_1min=%.1f hold_ms=%s\n",
         serverCpus.size(), opt.workers > 0 ? opt.workers : int(serverCount), loadCpus.size(), opt.loadProcs,
-        opt.seconds, kRate, kPerRoom, load1);
+        opt.seconds, kRate, kPerRoom, load1,
+        opt.holdStreamMs < 0 ? "default"
+                             : (std::to_string(opt.holdStreamMs) + "," + std::to_string(opt.holdReliableMs)).c_str());
     std::vector<Row> rows;
     for (int rooms : opt.rooms)
         for (Kind kind : {Kind::RoomService, Kind::Bare}) {
