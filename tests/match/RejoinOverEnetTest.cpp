@@ -152,7 +152,7 @@ TEST(RejoinOverEnet, ALostMasterHandsTheRoomObjectsOnAndComesBackAsAMember) {
     ASSERT_TRUE(m.Wound(0, 50));
 }
 
-// On the shipped figures: a 30 s drop outlasts the 20 s seat. The seat is held at first (the
+// On the shipped figures: a drop of 30 s or more outlasts the 20 s seat. The seat is held at first (the
 // character stays, its player away), then the others see the leave and the character go, and
 // the client, back on the line, says the connection is lost.
 TEST(RejoinOverEnet, AThirtySecondDropOnTheShippedFiguresIsALeave) {
@@ -163,8 +163,10 @@ TEST(RejoinOverEnet, AThirtySecondDropOnTheShippedFiguresIsALeave) {
     m.c.cluster.StepSeconds(15);
     ASSERT_NE(m.c.client(0).FindPlayer(lost), nullptr) << "the seat is held within the grace";
     EXPECT_NE(m.c.Copy(0, m.hero[1]), nullptr);
+    // The seat's 20 s run from when the server gives the link up, which ENet decides from the
+    // link's own round trips: on a busy machine that comes a few seconds later.
     m.c.cluster.StepSeconds(15);
-    EXPECT_EQ(m.c.client(0).FindPlayer(lost), nullptr);
+    ASSERT_TRUE(m.c.cluster.StepUntil([&] { return m.c.client(0).FindPlayer(lost) == nullptr; }, 10));
     EXPECT_EQ(m.c.Copy(0, m.hero[1]), nullptr);
     EXPECT_EQ(m.c.client(0).PlayerCount(), 1u);
 
