@@ -39,17 +39,17 @@ KINDS = {
 # Power of every hit object (data/README.md, "Characters" and "Balance"). A kind's attackPower
 # (the power figure on the HUD) is the power of its basic hit.
 HIT_POWER = {
-    "Slash": 6,            # Knight basic sweep
+    "Slash": 7,            # Knight basic sweep
     "KnightSkill": 10,     # the sweep of the Knight's rush (its "Slash" child)
     "Fireball": 6,         # Mage
     "Arrow": 6,            # Archer
     "SkillArrow": 5,       # Archer's arrow rain, 12 arrows
     "ClericSlash": 6,      # Cleric
-    "BombExplosion": 9,    # BombMan
+    "BombExplosion": 10,   # BombMan
     "Note": 7,             # Poet, basic and the ring of 15
     "SummonerAttack": 4,   # Summoner's "Attack" child
     "Thunder": 4,          # Weather's thunder strike, per target
-    "BerserkerAttack": 4,  # Berserker, per member's copy (only the caster's hits)
+    "BerserkerAttack": 5,  # Berserker, per member's copy (only the caster's hits)
     "BerserkerSkill": 5,   # Berserker's super-mode wave
     "MonkAttack": 4,       # Monk
 }

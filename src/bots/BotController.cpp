@@ -47,8 +47,41 @@ Vector2 ApproachLine(Vector2 d, Vector2 towards, const Player* foe) {
 // Ranged kinds whose skill strikes only near the caster.
 bool ClosesForSkill(Kind k) { return k == Kind::Poet || k == Kind::Weather; }
 
+// The Monk's aura ring, drawn around it while its blows cost nothing.
+bool AuraShowing(const Player& p) {
+    if (p.type != Player::CharacterType::Monk) return false;
+    const Transform* aura = p.transform().Find("NoDeal");
+    return aura && aura->gameObject().activeSelf();
+}
+
+// How near a ranged kind lets a melee opponent come before it backs off. The Weather stands its
+// ground: its gust pulls the opponent in under its thunder, which a retreat would only spread
+// out. The Poet keeps furthest away: its notes fly slowest, so they need the room to land.
+float KiteMelee(Kind k) {
+    switch (k) {
+        case Kind::Weather: return 0.0f;
+        case Kind::Poet: return 5.0f;
+        default: return kKiteMelee;
+    }
+}
+
+// The kind whose dash takes it out of reach of the Monk's free blows and hops: the Summoner's
+// teleport (the others' hops and shield only put them off for a moment).
+bool GivesWayToAura(Kind k) { return k == Kind::Summoner; }
+
 bool IsRanged(Kind k) {
     return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet || k == Kind::Weather || k == Kind::BombMan;
+}
+
+// Kinds whose shot picks its target among the opponents on the side the character faces.
+bool AimsBySide(Kind k) { return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet; }
+
+// The shot leaves a moment after the button: until it has, a move that would turn the character's
+// back on the target is made up or down instead (a view that skips no side), so it still aims at it.
+Vector2 KeepTargetInFront(Vector2 move, Vector2 toTarget) {
+    if (move == Vector2{} || std::abs(move.y) > 0.75f || move.x * toTarget.x >= 0) return move;
+    const float up = std::abs(move.y) > 0.05f ? move.y : -toTarget.y;
+    return {0, up >= 0 ? 1.0f : -1.0f};
 }
 }  // namespace
 
@@ -430,10 +463,11 @@ BotController::Choice BotController::Choose(Player& me) {
             return c;
         }
     }
-    // Alone against the stage, the enemies' tiles make every enemy hit harder and its own make
-    // every hit of its own harder: while the screen shows the enemies holding more, it claims
-    // rather than walks up to an enemy that is not yet upon it.
-    const bool reclaim = threat && me.Opponents().empty() && EnemyHoldsMore(me) &&
+    // The enemies' tiles make every enemy hit harder and its own make every hit of its own harder
+    // (against an opponent too: on a small field the enemies can hold so many that neither
+    // side's blows outpace regeneration): while the screen shows the enemies holding more, it
+    // claims rather than walks up to a threat that is not yet upon it.
+    const bool reclaim = threat && EnemyHoldsMore(me) &&
                          (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() >
                              attackRange * attackRange * 2.25f;
     const float threatD = threat ? (threat->transform().position() - me.transform().position()).xy().magnitude() : 1e9f;
@@ -527,13 +561,21 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     const Player* foe = target.GetComponent<Player>();
     const bool closeForSkill = foe && saving_ && me.sp >= Player::kSkillCost && ClosesForSkill(me.type);
     // A ranged kind keeps a melee opponent further off: it closes as fast as it is backed away from.
-    const float tooClose = foe && !IsRanged(foe->type) ? kKiteMelee : kTooClose;
+    const float tooClose = foe && !IsRanged(foe->type) ? KiteMelee(me.type) : kTooClose;
+    if (foe && AuraShowing(*foe) && GivesWayToAura(me.type) && dist < kKiteMelee) {
+        // Ten seconds of free blows and hops: it teleports away and comes back once the ring is
+        // gone.
+        c.move = AlongTheEdge(me, -towards, d);
+        c.dash = ready && me.sp >= Player::kDashCost && dist < kThreatNear;
+        return;
+    }
     if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
     else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : ApproachLine(d, towards, foe);
     else if (closeForSkill) c.move = dist < kPressClose * 0.6f ? Strafe(towards) : towards;
-    else if (dist < tooClose) c.move = -towards;
+    else if (dist < tooClose) c.move = foe ? AlongTheEdge(me, -towards, d) : -towards;
     else if (dist > reach * 0.8f) c.move = towards;
     else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
+    if (foe && me.attacking && AimsBySide(me.type)) c.move = KeepTargetInFront(c.move, d);
 
     const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
     // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends while healthy.
@@ -598,6 +640,7 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
     away = AlongTheEdge(me, away, d);
     // Claims on the way out when a free tile lies away from the threat.
     c.move = tile.x * away.x + tile.y * away.y > 0.3f ? (tile + away).normalized() : away;
+    if (threat->GetComponent<Player>() && me.attacking && AimsBySide(me.type)) c.move = KeepTargetInFront(c.move, d);
     if (!ready) return;
     if (dist < kThreatNear && me.sp >= Player::kDashCost)
         c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal

@@ -178,8 +178,8 @@ TEST(BotChoice, BombManLinesUpItsThrowAlongAnAxis) {
     EXPECT_TRUE(Towards(c.move, {-1, 2})) << "to the spot three units beside it";
 }
 
-// Each opponent as its kind asks: a ranged kind keeps a melee one further off than a ranged one,
-// holds its fire while a shield is up, steps in to use a skill that strikes only near it; a melee
+// Each opponent as its kind asks: a ranged kind keeps a melee one further off than a ranged one
+// (each as far as its own kind asks), aims before it backs away, holds its fire while a shield is up, steps in to use a skill that strikes only near it; a melee
 // kind comes at a BombMan off the axes its bombs fly along.
 TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
     struct Spacing {
@@ -191,6 +191,39 @@ TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
         b.Bars(0, 1, 0.2f);  // too little for a shot: only the footwork shows
         EXPECT_EQ(b.Choose().move.x < -0.5f, k.backs) << "opponent kind " << int(k.opponent);
     }
+
+    // Against a melee kind: the Weather stands (its gust pulls the opponent in under its thunder)
+    // and the Poet already backs away where the Mage still holds its ground.
+    struct Keeps {
+        Kind me;
+        float apart;
+        bool backs;
+    } keeps[] = {{Kind::Weather, 3, false}, {Kind::Poet, 4, true}, {Kind::Mage, 4, false}};
+    for (const Keeps& k : keeps) {
+        BotRoom b({int(k.me), int(Kind::Knight)}, {{0, 0, 0}, {k.apart, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);
+        EXPECT_EQ(b.Choose().move.x < -0.5f, k.backs) << "kind " << int(k.me);
+    }
+
+    // A shot on its way leaves by the facing: backing off, the bot steps aside rather than turn
+    // its back on the opponent until the shot is out.
+    BotRoom aiming({int(Kind::Mage), int(Kind::Knight)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+    aiming.Bars(0, 1, 0.2f);
+    aiming.me()->attacking = true;
+    const Vector2 aside = aiming.Choose().move;
+    EXPECT_GE(aside.x, 0.0f);
+    EXPECT_GT(std::abs(aside.y), 0.7f);
+
+    // The Summoner teleports away from a Monk whose aura ring shows, and fights it once it is gone.
+    BotRoom aura({int(Kind::Summoner), int(Kind::Monk)}, {{0, 0, 0}, {2.5f, 0, 0}}, {0, 1});
+    aura.Bars(0, 1, 0.5f);
+    GameObject& ring = aura.seen(1)->transform().Find("NoDeal")->gameObject();
+    aura.r.On(0, [&] { ring.SetActive(true); });
+    const BotController::Choice away = aura.Choose();
+    EXPECT_TRUE(away.dash);
+    EXPECT_LT(away.move.x, -0.5f);
+    aura.r.On(0, [&] { ring.SetActive(false); });
+    EXPECT_GT(aura.Choose().move.x, 0.3f);
 
     BotRoom shield({int(Kind::Mage), int(Kind::Cleric)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
     shield.seen(1)->shield = true;
