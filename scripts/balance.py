@@ -184,6 +184,17 @@ def print_report(table, lengths, args):
     print("Undecided at the cap: %d of %d (%.1f %%)" % (undecided, total, 100 * undecided / max(1, total)))
     if worst[1]:
         print("Most one-sided pairing: %s against %s, %d-%d (%.0f %%)" % (worst[1] + (100 * worst[0],)))
+    # Both seats of a pairing together; a pairing is one-sided when either kind wins more than 60 %
+    # of its decided matches.
+    one_sided = []
+    for i in range(n):
+        for j in range(i + 1, n):
+            w = table[i][j][0] + table[j][i][1]
+            l = table[i][j][1] + table[j][i][0]
+            if w + l and max(w, l) / (w + l) > 0.6:
+                one_sided.append("%s-%s %d-%d" % (KINDS[i], KINDS[j], w, l))
+    print("Pairings beyond 60 %%: %d of %d%s" % (len(one_sided), n * (n - 1) // 2,
+                                                (": " + ", ".join(one_sided)) if one_sided else ""))
     if lengths:
         lengths.sort()
         med = lengths[len(lengths) // 2]
