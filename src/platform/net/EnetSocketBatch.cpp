@@ -24,6 +24,15 @@ sockaddr_in ToSockaddr(uint32_t host, uint16_t port) {
     return a;
 }
 
+// One datagram's header for recvmmsg or sendmmsg: its peer's address and its one buffer.
+void PointAt(mmsghdr& slot, sockaddr_in& peer, iovec& bytes) {
+    slot = mmsghdr{};
+    slot.msg_hdr.msg_name = &peer;
+    slot.msg_hdr.msg_namelen = sizeof(sockaddr_in);
+    slot.msg_hdr.msg_iov = &bytes;
+    slot.msg_hdr.msg_iovlen = 1;
+}
+
 // Straight to the system, as the library does when no batch serves the socket.
 int PlainSend(int socket, const ENetAddress* address, const ENetBuffer* buffers, size_t count) {
     msghdr m{};
@@ -112,13 +121,7 @@ bool EnetSocketBatch::Fill() {
     if (socket_ < 0) return false;
     for (size_t i = 0; i < kSlots; ++i) {
         impl_->readIov[i] = {readBytes_.data() + i * kSlotBytes, kSlotBytes};
-        msghdr& m = impl_->readMsgs[i].msg_hdr;
-        m = msghdr{};
-        m.msg_name = &impl_->readFrom[i];
-        m.msg_namelen = sizeof(sockaddr_in);
-        m.msg_iov = &impl_->readIov[i];
-        m.msg_iovlen = 1;
-        impl_->readMsgs[i].msg_len = 0;
+        PointAt(impl_->readMsgs[i], impl_->readFrom[i], impl_->readIov[i]);
     }
     int got;
     do {
@@ -176,14 +179,7 @@ int EnetSocketBatch::Send(uint32_t host, uint16_t port, const iovec* buffers, si
 }
 
 void EnetSocketBatch::FlushSends() {
-    for (size_t i = 0; i < sendCount_; ++i) {
-        msghdr& m = impl_->sendMsgs[i].msg_hdr;
-        m = msghdr{};
-        m.msg_name = &impl_->sendTo[i];
-        m.msg_namelen = sizeof(sockaddr_in);
-        m.msg_iov = &impl_->sendIov[i];
-        m.msg_iovlen = 1;
-    }
+    for (size_t i = 0; i < sendCount_; ++i) PointAt(impl_->sendMsgs[i], impl_->sendTo[i], impl_->sendIov[i]);
     // A datagram the kernel refuses is lost, as it would be on its own; the rest still go.
     for (size_t done = 0; done < sendCount_;) {
         const int sent = ::sendmmsg(socket_, impl_->sendMsgs + done, unsigned(sendCount_ - done), MSG_NOSIGNAL);
