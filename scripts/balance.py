@@ -27,13 +27,18 @@ import sys
 import zlib
 
 KINDS = ["Knight", "Mage", "Archer", "Cleric", "BombMan", "Poet", "Summoner", "Weather", "Berserker", "Monk"]
+# A versus match plays a stage the lobby draws among all thirteen, so the report spreads the
+# matches over all of them.
+DEFAULT_STAGES = ["Level%d" % i for i in range(1, 14)]
 
 
-def run_match(sim, stage, seconds, seed, kinds, players):
+def run_match(sim, stage, seconds, seed, kinds, players, content_dir=None):
     cmd = [sim, "--players", str(players), "--mode", "versus", "--stage", stage,
            "--seconds", str(seconds), "--seed", str(seed)]
     if kinds:
         cmd += ["--kinds", ",".join(kinds)]
+    if content_dir:
+        cmd += ["--content-dir", content_dir]
     out = subprocess.run(cmd, capture_output=True, text=True, timeout=seconds * 4 + 120)
     lines = [l for l in out.stdout.splitlines() if l.startswith("{")]
     if not lines:
@@ -123,15 +128,19 @@ def heat_map(path, table):
     cv.save(path)
 
 
-def one_against_one(args, pool):
+def one_against_one(args, pool, quiet=False):
     jobs = {}
+    only = set(args.only.split(",")) if getattr(args, "only", None) else None
     for a in range(len(KINDS)):
         for b in range(len(KINDS)):
+            if only and KINDS[a] not in only and KINDS[b] not in only:
+                continue
             for seed in range(1, args.seeds + 1):
                 # Stages in turn by seed, shifted by the pair so every pair meets every stage
                 # when there are as many seeds as stages.
                 stage = args.stages[(seed - 1 + 3 * a + 7 * b) % len(args.stages)]
-                f = pool.submit(run_match, args.sim, stage, args.seconds, seed, [KINDS[a], KINDS[b]], 2)
+                f = pool.submit(run_match, args.sim, stage, args.seconds, seed, [KINDS[a], KINDS[b]], 2,
+                                getattr(args, "content_dir", None))
                 jobs[f] = (a, b)
     table = [[[0, 0, 0] for _ in KINDS] for _ in KINDS]
     lengths = []
@@ -149,7 +158,7 @@ def one_against_one(args, pool):
             table[a][b][0 if win == first["team"] else 1] += 1
             lengths.append(r["seconds"])
         done += 1
-        if done % 50 == 0:
+        if done % 50 == 0 and not quiet:
             print("%d / %d matches" % (done, len(jobs)), file=sys.stderr)
     return table, lengths
 
@@ -210,7 +219,8 @@ def three_against_three(args, pool):
     futures = {}
     for seed in range(1, args.seeds + 1):
         stage = args.stages[(seed - 1) % len(args.stages)]
-        futures[pool.submit(run_match, args.sim, stage, args.seconds, seed, None, 6)] = seed
+        futures[pool.submit(run_match, args.sim, stage, args.seconds, seed, None, 6,
+                            getattr(args, "content_dir", None))] = seed
     wins = collections.Counter()
     played = collections.Counter()
     undecided = 0
@@ -223,6 +233,10 @@ def three_against_three(args, pool):
         for c in r["clients"]:
             played[c["kind"]] += 1
             wins[c["kind"]] += c["team"] == win
+    return wins, played, undecided
+
+
+def print_teams(wins, played, undecided, args):
     print("Three against three, kinds from the seed: %d seeds, %d undecided" % (args.seeds, undecided))
     for k in KINDS:
         if played[k]:
@@ -234,15 +248,15 @@ def main():
     p.add_argument("--sim", default="build/release/src/app/kelvane-sim")
     p.add_argument("--seeds", type=int, default=10)
     p.add_argument("--seconds", type=int, default=600)
-    # A versus match plays a stage the lobby draws among all thirteen, so the report spreads the
-    # matches over all of them.
-    p.add_argument("--stages", default=",".join("Level%d" % i for i in range(1, 14)),
+    p.add_argument("--stages", default=",".join(DEFAULT_STAGES),
                    help="stages, taken in turn by seed (default: all thirteen, as the lobby draws them)")
     p.add_argument("--players", type=int, default=2, choices=[2, 6], help="clients in a match (6: three a side)")
     p.add_argument("--teams", type=int, choices=[1, 3], help="members a side: 1 (one against one) or 3")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="matches run at once")
     p.add_argument("--png", help="write the heat map here")
     p.add_argument("--raw", type=argparse.FileType("w"), help="write every match's result here, one JSON line each")
+    p.add_argument("--content-dir", help="the game's data folder the simulator loads (default: the build's)")
+    p.add_argument("--only", help="one against one: only the pairings of these kinds (comma-separated)")
     args = p.parse_args()
     args.stages = args.stages.split(",")
     if args.teams:
@@ -251,7 +265,7 @@ def main():
         sys.exit("no simulator at %s (build it: cmake --preset release && cmake --build build/release)" % args.sim)
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         if args.players == 6:
-            three_against_three(args, pool)
+            print_teams(*three_against_three(args, pool), args)
             return
         table, lengths = one_against_one(args, pool)
     print_report(table, lengths, args)

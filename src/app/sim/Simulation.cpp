@@ -562,6 +562,7 @@ SimClient Simulation::Impl::MakeClient(int k, const net::EnetTransportConfig& en
     SimClient c;
     c.index = k;
     EngineOptions eo;
+    eo.dataDir = options.contentDir;
     eo.seed = Mix(options.seed, uint64_t(k));
     eo.saveDir = (saveRoot / ("client-" + std::to_string(k))).string();
     eo.clientName = "client-" + std::to_string(k);

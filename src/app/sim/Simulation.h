@@ -48,6 +48,9 @@ struct SimOptions {
     int client = -1;
     std::string room;             // the room to join or create; empty: one named after the seed
     std::string dataDir;          // profiles go to <dataDir>/client-K/; empty: a temporary folder
+    // The game's data (templates/, scenes/ …) the clients load; empty: the build's own folder. A
+    // copy with changed values lets a balance search try them without a rebuild.
+    std::string contentDir;
     bool stopWhenDecided = true;  // end early once every client shows its win or lose screen
     bool confirm = false;         // press the screen's confirm control at the end (pays and saves)
     // Through the lobby: the last client gives up with the back key after this many seconds of

@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", o.seed, "seed of the match");
     cli.add_option("--server", o.server, "HOST:PORT of a running kelvane-server (default: in process)");
     cli.add_option("--data-dir", o.dataDir, "folder for the clients' profiles (client-K/); default: temporary");
+    cli.add_option("--content-dir", o.contentDir, "folder of the game's data (templates/, scenes/); default: the build's")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--chase-range", o.chaseRange, "world units within which a bot chases (default: the bot's own, 7)");
     cli.add_flag("--confirm", o.confirm, "press the win or lose screen's confirm control at the end");
     cli.add_option("--surrender-after", o.surrenderAfter, "through the lobby: the last client gives up after S seconds")

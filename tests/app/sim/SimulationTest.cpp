@@ -2,11 +2,14 @@
 // default) and set up directly.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "app/sim/Simulation.h"
 #include "platform/save/SaveStore.h"
 #include "platform/save/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace kelvane::sim {
 namespace {
@@ -215,6 +218,31 @@ TEST(Simulation, EveryClientAgreesOnTheWorldAtTheEnd) {
             EXPECT_EQ(j["agree"], r.agree);
         }
     }
+}
+
+// A copy of the data folder with one value changed is what the clients play: the balance search
+// tries values this way without a rebuild.
+TEST(Simulation, PlaysTheDataOfTheContentFolderGiven) {
+    namespace fs = std::filesystem;
+    kelvane::testing::TempDir dir;
+    const fs::path content = fs::path(dir.path()) / "data";
+    fs::copy(kelvane::testing::DataDir(), content, fs::copy_options::recursive);
+    const fs::path monk = content / "templates" / "Monk.json";
+    nlohmann::json tree = nlohmann::json::parse(std::ifstream(monk));
+    int changed = 0;
+    for (auto& c : tree["components"])
+        if (c["type"] == "Player") c["fullHp"] = c["hp"] = 999, ++changed;
+    ASSERT_EQ(changed, 1);
+    std::ofstream(monk) << tree.dump();
+
+    SimOptions o = Versus(1, 3, 1);
+    o.versus = false;
+    o.kinds = {9};
+    o.contentDir = content.string();
+    SimResult r = RunSimulation(o);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    ASSERT_EQ(r.clients.size(), 1u);
+    EXPECT_EQ(r.clients[0].hp, 999) << r.ToJson();
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Balance search: tries template values in a copy of the data folder and keeps what evens the kinds.
+
+Coordinate search over the characters' health, speed and hit powers (the values the templates
+leave to balance). Each trial writes the values into a copy of data/, plays with kelvane-sim
+--content-dir on that copy, and scores
+  - every pairing one against one (both seats, --seeds seeds a pair): the squared distance of each
+    side's share from even, plus the squares of what lies beyond 60 % counted ten times over;
+  - three against three (--team-seeds seeds): each kind's squared distance from even, and ten
+    times what lies beyond 62 %;
+  - the share of one-against-one matches undecided beyond 4 %;
+  - the one-player stage runs (seeds 1-10, all thirteen stages): every loss beyond --losses.
+A step is kept when it lowers the score by more than --margin. The log (--log) has one line per
+trial; the best values found are printed at the end and written to --best as JSON.
+
+    python3 scripts/tune_balance.py --sim build/release/src/app/kelvane-sim --work /tmp/tune \\
+        --seeds 16 --team-seeds 200 --jobs 14 --log /tmp/tune.log --best /tmp/best.json
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import balance  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+KINDS = balance.KINDS
+
+# name: (template, component type, field, step, low, high)
+PARAMS = {}
+for _k in KINDS:
+    PARAMS[_k + ".hp"] = (_k, "Player", "fullHp", 15, 120, 420)
+for _k in ("Knight", "Cleric", "Berserker", "Monk", "Mage", "Archer", "Summoner", "Poet"):
+    PARAMS[_k + ".speed"] = (_k, "Player", "speed", 10, 160, 260)
+for _t in ("Slash", "Fireball", "Arrow", "ClericSlash", "BombExplosion", "Note", "ThunderTarget",
+           "BerserkerAttack", "MonkAttack", "SkillArrow", "MeteoTarget", "BerserkerSkill", "Trap", "Whirlwind"):
+    PARAMS[_t + ".power"] = (_t, "Attack", "power", 1, 1, 30)
+PARAMS["SummonerAttack.power"] = ("Summoner", "Attack", "power", 1, 1, 30)
+PARAMS["KnightSkill.power"] = ("Knight", "Attack", "power", 1, 1, 30)
+
+
+def components(node):
+    yield from node.get("components", [])
+    for child in node.get("children", []):
+        yield from components(child)
+
+
+def read_value(content, name):
+    template, ctype, field = PARAMS[name][:3]
+    with open(os.path.join(content, "templates", template + ".json"), encoding="utf-8") as f:
+        tree = json.load(f)
+    for c in components(tree):
+        if c.get("type") == ctype and field in c:
+            return c[field]
+    raise KeyError("%s: no %s.%s in %s" % (name, ctype, field, template))
+
+
+def write_values(content, values):
+    by_template = {}
+    for name, v in values.items():
+        by_template.setdefault(PARAMS[name][0], []).append((name, v))
+    for template, items in by_template.items():
+        path = os.path.join(content, "templates", template + ".json")
+        with open(path, encoding="utf-8") as f:
+            tree = json.load(f)
+        for name, v in items:
+            _, ctype, field = PARAMS[name][:3]
+            for c in components(tree):
+                if c.get("type") == ctype and field in c:
+                    c[field] = v
+                    if field == "fullHp":
+                        c["hp"] = v
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(tree, f, ensure_ascii=False, indent=1)
+
+
+def stage_losses(sim, content, jobs):
+    def one(stage, seed):
+        cmd = [sim, "--players", "1", "--mode", "single", "--stage", "Level%d" % stage, "--seconds", "900",
+               "--seed", str(seed), "--content-dir", content]
+        out = subprocess.run(cmd, capture_output=True, text=True).stdout.splitlines()
+        r = json.loads([l for l in out if l.startswith("{")][-1])
+        return r["clients"][0]["outcome"] != "win"
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return sum(pool.map(lambda a: one(*a), [(s, k) for s in range(1, 14) for k in range(1, 11)]))
+
+
+def score(args, content):
+    ns = argparse.Namespace(sim=args.sim, seeds=args.seeds, seconds=600, stages=balance.DEFAULT_STAGES,
+                            content_dir=content, only=None, raw=None)
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        table, _ = balance.one_against_one(ns, pool, quiet=True)
+        ns.seeds = args.team_seeds
+        wins, played, undecided3 = balance.three_against_three(ns, pool)
+    n = len(KINDS)
+    pair_cost = beyond = 0.0
+    one_sided = 0
+    for i in range(n):
+        for j in range(i + 1, n):
+            w = table[i][j][0] + table[j][i][1]
+            l = table[i][j][1] + table[j][i][0]
+            if w + l == 0:
+                continue
+            s = w / (w + l)
+            pair_cost += (s - 0.5) ** 2
+            beyond += max(0.0, abs(s - 0.5) - 0.1) ** 2
+            one_sided += abs(s - 0.5) > 0.1
+    total = sum(sum(c) for row in table for c in row)
+    undecided = sum(c[2] for row in table for c in row) / max(1, total)
+    team_cost = 0.0
+    team = {}
+    for k in KINDS:
+        if played[k]:
+            s = wins[k] / played[k]
+            team[k] = round(100 * s, 1)
+            team_cost += (s - 0.5) ** 2 + 10 * max(0.0, abs(s - 0.5) - 0.12) ** 2
+    losses = stage_losses(args.sim, content, args.jobs)
+    j = (pair_cost + 10 * beyond + team_cost + 20 * max(0.0, undecided - 0.04)
+         + 0.05 * max(0, losses - args.losses))
+    return j, {"one_sided": one_sided, "undecided": round(100 * undecided, 1), "team": team, "losses": losses}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    p.add_argument("--sim", default="build/release/src/app/kelvane-sim")
+    p.add_argument("--work", help="folder for the trial copies of data/")
+    p.add_argument("--seeds", type=int, default=16, help="seeds per ordered pair, one against one")
+    p.add_argument("--team-seeds", type=int, default=200, help="seeds of three against three")
+    p.add_argument("--jobs", type=int, default=os.cpu_count() or 4)
+    p.add_argument("--params", help="comma-separated names to search (default: all); --list prints them")
+    p.add_argument("--list", action="store_true")
+    p.add_argument("--sweeps", type=int, default=1)
+    p.add_argument("--margin", type=float, default=0.02, help="least fall of the score that keeps a step")
+    p.add_argument("--losses", type=int, default=6, help="stage-run losses allowed before they cost")
+    p.add_argument("--start", help="JSON of values to start from (e.g. an earlier --best)")
+    p.add_argument("--log")
+    p.add_argument("--best")
+    args = p.parse_args()
+    if args.list:
+        print("\n".join(PARAMS))
+        return
+    if not (args.work and args.log and args.best):
+        p.error("--work, --log and --best are needed")
+    names = args.params.split(",") if args.params else list(PARAMS)
+    content = os.path.join(args.work, "data")
+    shutil.rmtree(args.work, ignore_errors=True)
+    shutil.copytree(os.path.join(ROOT, "data"), content)
+    best = {n: read_value(content, n) for n in names}
+    if args.start:
+        with open(args.start, encoding="utf-8") as f:
+            best.update({k: v for k, v in json.load(f).items() if k in PARAMS})
+    log = open(args.log, "a", encoding="utf-8")
+
+    def trial(values, label):
+        write_values(content, values)
+        t0 = time.time()
+        j, info = score(args, content)
+        line = {"trial": label, "score": round(j, 4), "seconds": round(time.time() - t0), **info}
+        log.write(json.dumps(line) + "\n")
+        log.flush()
+        print(json.dumps(line), file=sys.stderr)
+        return j
+
+    best_j = trial(best, "start")
+    for sweep in range(args.sweeps):
+        for name in names:
+            step, low, high = PARAMS[name][3:]
+            for sign in (1, -1):
+                v = best[name] + sign * step
+                if not low <= v <= high:
+                    continue
+                j = trial({**best, name: v}, "%s=%s" % (name, v))
+                if j < best_j - args.margin:
+                    best_j, best[name] = j, v
+                    with open(args.best, "w", encoding="utf-8") as f:
+                        json.dump(best, f, indent=1)
+                    break
+        write_values(content, best)
+    with open(args.best, "w", encoding="utf-8") as f:
+        json.dump(best, f, indent=1)
+    print(json.dumps(best, indent=1))
+
+
+if __name__ == "__main__":
+    main()
