@@ -555,10 +555,13 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     const bool ranged = IsRanged(me.type);
     const float reach = ranged ? rangedReach : attackRange;
     const Vector2 towards = dist > 0 ? d / dist : Vector2{};
-    bool inReach = dist <= reach && (!ranged || dist >= kTooClose * 0.8f);
+    const Player* foe = target.GetComponent<Player>();
+    // A shot at point blank still lands: caught by a melee kind, an aimed kind answers its blows
+    // rather than only backing away from them.
+    const bool pointBlank = foe && !IsRanged(foe->type) && AimsBySide(me.type);
+    bool inReach = dist <= reach && (!ranged || pointBlank || dist >= kTooClose * 0.8f);
     // A full bar whose skill only works up close (the ring of notes, the whirlwinds): it steps in
     // on an opponent.
-    const Player* foe = target.GetComponent<Player>();
     const bool closeForSkill = foe && saving_ && me.sp >= Player::kSkillCost && ClosesForSkill(me.type);
     // A ranged kind keeps a melee opponent further off: it closes as fast as it is backed away from.
     const float tooClose = foe && !IsRanged(foe->type) ? KiteMelee(me.type) : kTooClose;

@@ -179,7 +179,8 @@ TEST(BotChoice, BombManLinesUpItsThrowAlongAnAxis) {
 }
 
 // Each opponent as its kind asks: a ranged kind keeps a melee one further off than a ranged one
-// (each as far as its own kind asks), aims before it backs away, holds its fire while a shield is up, steps in to use a skill that strikes only near it; a melee
+// (each as far as its own kind asks), aims before it backs away, shoots back when caught up close,
+// holds its fire while a shield is up, steps in to use a skill that strikes only near it; a melee
 // kind comes at a BombMan off the axes its bombs fly along.
 TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
     struct Spacing {
@@ -247,6 +248,14 @@ TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
         const Vector2 move = b.Choose().move;
         EXPECT_GT(move.x, 0.3f) << "it still closes in";
         EXPECT_EQ(std::abs(move.y) > 0.4f, opponent == Kind::BombMan) << "opponent kind " << int(opponent);
+    }
+
+    // Caught up close by a melee kind, an aimed kind shoots back at point blank; a ranged
+    // opponent that near it backs away from before it shoots.
+    for (Kind opponent : {Kind::Knight, Kind::Archer}) {
+        BotRoom b({int(Kind::Archer), int(opponent)}, {{0, 0, 0}, {1.2f, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.5f);
+        EXPECT_EQ(b.Choose().attack, opponent == Kind::Knight) << "opponent kind " << int(opponent);
     }
 }
 
