@@ -53,6 +53,12 @@ HIT_POWER = {
     "BerserkerSkill": 5,   # Berserker's super-mode wave
     "MonkAttack": 4,       # Monk
 }
+# Radius of the hit objects' circles (the thunder's before its marker shrinks to 0.3), and the
+# speed of the shots (the engine's speed units: 100 = 2 u/s). Both are balance values, like the
+# powers above (data/README.md, "Balance").
+REACH = {"Slash": 0.7, "Fireball": 0.5, "Note": 0.35, "MonkAttack": 0.55, "ClericSlash": 0.9,
+         "BerserkerAttack": 1.4, "BombExplosion": 2.3, "Thunder": 4.0}
+FLIGHT = {"Fireball": 450, "Arrow": 550, "Note": 350}
 BASIC_HIT = {"Knight": "Slash", "Mage": "Fireball", "Archer": "Arrow", "Cleric": "ClericSlash",
              "BombMan": "BombExplosion", "Poet": "Note", "Summoner": "SummonerAttack", "Weather": "Thunder",
              "Berserker": "BerserkerAttack", "Monk": "MonkAttack"}
@@ -291,21 +297,21 @@ def pickup(name, shape, color):
 def hit_objects():
     out = [
         # Knight: a short sweep that moves a little forward from the hand.
-        projectile("Slash", HIT_POWER["Slash"], 250, 0.35, circle(0.7), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
+        projectile("Slash", HIT_POWER["Slash"], 250, 0.35, circle(REACH["Slash"]), fx_sprite("spark", [0.85, 0.9, 1.0, 0.9], [1.4, 1.0]),
                    crash=False),
-        projectile("Fireball", HIT_POWER["Fireball"], 450, 1.6, circle(0.5), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
-        projectile("Arrow", HIT_POWER["Arrow"], 550, 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
-        projectile("Note", HIT_POWER["Note"], 350, 1.6, circle(0.35), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
-        projectile("MonkAttack", HIT_POWER["MonkAttack"], 200, 0.3, circle(0.55), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
+        projectile("Fireball", HIT_POWER["Fireball"], FLIGHT["Fireball"], 1.6, circle(REACH["Fireball"]), fx_sprite("projectile_fireball", [1.0, 0.55, 0.2, 1], [0.6, 1.0])),
+        projectile("Arrow", HIT_POWER["Arrow"], FLIGHT["Arrow"], 1.4, box(0.2, 0.8), fx_sprite("projectile_arrow", [0.85, 0.7, 0.45, 1], [0.24, 0.8])),
+        projectile("Note", HIT_POWER["Note"], FLIGHT["Note"], 1.6, circle(REACH["Note"]), fx_sprite("note", [1.0, 0.6, 0.85, 1], [0.6, 0.6])),
+        projectile("MonkAttack", HIT_POWER["MonkAttack"], 200, 0.3, circle(REACH["MonkAttack"]), fx_sprite("marker_ring", [1.0, 0.85, 0.3, 0.75], [1.2, 1.2]),
                    crash=False),
         projectile("BerserkerSkill", HIT_POWER["BerserkerSkill"], 400, 1.0, box(0.8, 0.5),
                    fx_sprite("spark", [1.0, 0.4, 0.1, 0.9], [1.0, 0.7])),
         # The arrow rain falls from y = 10 through the whole stage.
         projectile("SkillArrow", HIT_POWER["SkillArrow"], 600, 2.2, box(0.2, 0.8), fx_sprite("projectile_arrow", [1.0, 0.95, 0.5, 1], [0.27, 0.9])),
         # Cleric: a blow one unit in front of the hand.
-        area("ClericSlash", HIT_POWER["ClericSlash"], 0.9, 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
-        area("BerserkerAttack", HIT_POWER["BerserkerAttack"], 1.4, 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
-        area("BombExplosion", HIT_POWER["BombExplosion"], 2.3, 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
+        area("ClericSlash", HIT_POWER["ClericSlash"], REACH["ClericSlash"], 0.35, fx_sprite("spark", [1.0, 1.0, 0.7, 0.9], [1.6, 1.6]), 0.2),
+        area("BerserkerAttack", HIT_POWER["BerserkerAttack"], REACH["BerserkerAttack"], 0.3, fx_sprite("spark", [0.9, 0.2, 0.1, 0.75], [2.0, 2.0]), 0.2),
+        area("BombExplosion", HIT_POWER["BombExplosion"], REACH["BombExplosion"], 0.6, fx_sprite("smoke", [1.0, 0.55, 0.15, 0.5], [3.2, 3.2]), 0.25),
         # A heal stream heals the first of its side that touches it; the Cleric's skill puts one per
         # member of its side at its own position, so the area reaches the members around it.
         node("HealStream", tag="HealStream", layer="Item", comps=[
@@ -316,7 +322,7 @@ def hit_objects():
         # hitbox) shows; sizes below are before that scale.
         node("ThunderTarget", comps=[{"type": "Thunder"}, fx_sprite("marker_ring", [1.0, 1.0, 0.4, 0.55], [5.0, 5.0])],
              children=[node("Strike", tag="Attack", layer="Attack", active=False, comps=[
-                 {"type": "CircleCollider2D", "isTrigger": True, "radius": 4.0},
+                 {"type": "CircleCollider2D", "isTrigger": True, "radius": REACH["Thunder"]},
                  {"type": "Attack", "power": HIT_POWER["Thunder"], "networkIdentityInParent": True,
                   "colliderDisableTime": 0.3},
                  fx_sprite("spark", [1.0, 1.0, 0.5, 0.8], [4.0, 8.0])])]),

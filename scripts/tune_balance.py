@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Balance search: tries template values in a copy of the data folder and keeps what evens the kinds.
 
-Coordinate search over the characters' health, speed and hit powers (the values the templates
-leave to balance). Each trial writes the values into a copy of data/, plays with kelvane-sim
---content-dir on that copy, and scores
+The values are the characters' health and speed, the power and reach of their hits and the speed
+of their shots (--list names them). A trial writes values into a copy of data/, plays with
+kelvane-sim --content-dir on that copy, and scores
   - every pairing one against one (both seats, --seeds seeds a pair): the squared distance of each
     side's share from even, plus the squares of what lies beyond 60 % counted ten times over;
   - three against three (--team-seeds seeds): each kind's squared distance from even, and ten
     times what lies beyond 62 %;
   - the share of one-against-one matches undecided beyond 4 %;
   - the one-player stage runs (seeds 1-10, all thirteen stages): every loss beyond --losses.
-A step is kept when it lowers the score by more than --margin. The log (--log) has one line per
-trial; the best values found are printed at the end and written to --best as JSON.
 
-    python3 scripts/tune_balance.py --sim build/release/src/app/kelvane-sim --work /tmp/tune \\
-        --seeds 16 --team-seeds 200 --jobs 14 --log /tmp/tune.log --best /tmp/best.json
+Two ways to search:
+  - --design N plays N trials, each moving every value one step up or down at random (a value's
+    effect shows across all the trials at once, which the noise of a single trial hides), and
+    --fit then fits each figure linearly on the steps and prints the values the fit predicts best
+    (at most --reach steps from the start) with the figures it predicts, and writes them to --best;
+  - without either, a coordinate search steps one value at a time and keeps a step that lowers
+    the score by more than --margin.
+The log (--log) has one JSON line per trial.
+
+    python3 scripts/tune_balance.py --sim build/release/src/app/kelvane-sim --work /tmp/tune \
+        --seeds 12 --team-seeds 150 --jobs 14 --design 100 --log /tmp/design.log --best /tmp/best.json
+    python3 scripts/tune_balance.py --work /tmp/tune --fit --log /tmp/design.log --best /tmp/best.json
 """
 import argparse
 import concurrent.futures
@@ -34,14 +42,20 @@ KINDS = balance.KINDS
 # name: (template, component type, field, step, low, high)
 PARAMS = {}
 for _k in KINDS:
-    PARAMS[_k + ".hp"] = (_k, "Player", "fullHp", 15, 120, 420)
-for _k in ("Knight", "Cleric", "Berserker", "Monk", "Mage", "Archer", "Summoner", "Poet"):
+    PARAMS[_k + ".hp"] = (_k, "Player", "fullHp", 20, 120, 420)
+for _k in KINDS:
     PARAMS[_k + ".speed"] = (_k, "Player", "speed", 10, 160, 260)
 for _t in ("Slash", "Fireball", "Arrow", "ClericSlash", "BombExplosion", "Note", "ThunderTarget",
            "BerserkerAttack", "MonkAttack", "SkillArrow", "MeteoTarget", "BerserkerSkill", "Trap", "Whirlwind"):
     PARAMS[_t + ".power"] = (_t, "Attack", "power", 1, 1, 30)
 PARAMS["SummonerAttack.power"] = ("Summoner", "Attack", "power", 1, 1, 30)
 PARAMS["KnightSkill.power"] = ("Knight", "Attack", "power", 1, 1, 30)
+# The reach of the blows and areas, and how fast the shots fly.
+for _t, _r in (("ClericSlash", 0.9), ("BombExplosion", 2.3), ("ThunderTarget", 4.0), ("MonkAttack", 0.55),
+               ("Slash", 0.7), ("BerserkerAttack", 1.4), ("Fireball", 0.5), ("Note", 0.35)):
+    PARAMS[_t + ".radius"] = (_t, "CircleCollider2D", "radius", round(_r * 0.1, 2), round(_r * 0.5, 2), round(_r * 2, 2))
+for _t in ("Fireball", "Arrow", "Note"):
+    PARAMS[_t + ".flight"] = (_t, "DirectMove", "speed", 50, 200, 900)
 
 
 def components(node):
@@ -122,7 +136,79 @@ def score(args, content):
     losses = stage_losses(args.sim, content, args.jobs)
     j = (pair_cost + 10 * beyond + team_cost + 20 * max(0.0, undecided - 0.04)
          + 0.05 * max(0, losses - args.losses))
-    return j, {"one_sided": one_sided, "undecided": round(100 * undecided, 1), "team": team, "losses": losses}
+    return j, {"one_sided": one_sided, "undecided": round(100 * undecided, 1), "team": team, "losses": losses,
+               "table": table, "team_counts": {k: [wins[k], played[k]] for k in KINDS}}
+
+
+# --- the design: every trial moves every value one step up or down at random, so each trial tells
+# of all of them; a linear fit of each pairing's share (and the three-against-three shares, the
+# undecided share and the stage losses) on the steps then predicts where the score is lowest.
+
+
+def responses(line):
+    """The figures a trial gives, by name: pair shares, team shares, undecided, stage losses."""
+    table, n, out = line["table"], len(KINDS), {}
+    for i in range(n):
+        for j in range(i + 1, n):
+            w = table[i][j][0] + table[j][i][1]
+            l = table[i][j][1] + table[j][i][0]
+            out["pair:%s-%s" % (KINDS[i], KINDS[j])] = w / (w + l) if w + l else 0.5
+    for k, (w, played) in line["team_counts"].items():
+        out["team:" + k] = w / played if played else 0.5
+    out["undecided"] = line["undecided"] / 100
+    out["losses"] = line["losses"]
+    return out
+
+
+def solve(a, b):
+    """Least squares by the normal equations with a small ridge (Gaussian elimination)."""
+    m = len(a[0])
+    ata = [[sum(r[i] * r[j] for r in a) + (1e-3 if i == j and i else 0) for j in range(m)] for i in range(m)]
+    atb = [sum(r[i] * y for r, y in zip(a, b)) for i in range(m)]
+    for c in range(m):
+        piv = max(range(c, m), key=lambda r: abs(ata[r][c]))
+        ata[c], ata[piv], atb[c], atb[piv] = ata[piv], ata[c], atb[piv], atb[c]
+        for r in range(m):
+            if r != c and ata[c][c]:
+                f = ata[r][c] / ata[c][c]
+                ata[r] = [x - f * y for x, y in zip(ata[r], ata[c])]
+                atb[r] -= f * atb[c]
+    return [atb[i] / ata[i][i] if ata[i][i] else 0 for i in range(m)]
+
+
+def predicted_score(pred, losses_allowed):
+    j = 0.0
+    for name, v in pred.items():
+        if name.startswith("pair:"):
+            j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.1) ** 2
+        elif name.startswith("team:"):
+            j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.12) ** 2
+    return j + 20 * max(0.0, pred["undecided"] - 0.04) + 0.05 * max(0.0, pred["losses"] - losses_allowed)
+
+
+def fit(log_path, names, start, reach, losses_allowed):
+    lines = [json.loads(l) for l in open(log_path, encoding="utf-8") if '"table"' in l]
+    rows = [[1.0] + [(ln["values"][n] - start[n]) / PARAMS[n][3] for n in names] for ln in lines]
+    ys = [responses(ln) for ln in lines]
+    model = {key: solve(rows, [y[key] for y in ys]) for key in ys[0]}
+
+    def predict(x):
+        return {key: c[0] + sum(ci * xi for ci, xi in zip(c[1:], x)) for key, c in model.items()}
+
+    x = [0] * len(names)
+    best = predicted_score(predict(x), losses_allowed)
+    improved = True
+    while improved:
+        improved = False
+        for i in range(len(names)):
+            for v in range(-reach, reach + 1):
+                trial = x[:i] + [v] + x[i + 1:]
+                sc = predicted_score(predict(trial), losses_allowed)
+                if sc < best - 1e-9:
+                    best, x, improved = sc, trial, True
+    pred = predict(x)
+    values = {n: round(start[n] + xi * PARAMS[n][3], 3) for n, xi in zip(names, x)}
+    return values, pred, best, len(lines)
 
 
 def main():
@@ -138,12 +224,24 @@ def main():
     p.add_argument("--margin", type=float, default=0.02, help="least fall of the score that keeps a step")
     p.add_argument("--losses", type=int, default=6, help="stage-run losses allowed before they cost")
     p.add_argument("--start", help="JSON of values to start from (e.g. an earlier --best)")
+    p.add_argument("--design", type=int, help="play this many trials of random steps instead of the search")
+    p.add_argument("--fit", action="store_true", help="fit the trials in --log and print the predicted best values")
+    p.add_argument("--reach", type=int, default=2, help="with --fit: steps the proposal may move a value")
+    p.add_argument("--check", help="JSON of values: list where data/templates differs from them")
     p.add_argument("--log")
     p.add_argument("--best")
     args = p.parse_args()
     if args.list:
         print("\n".join(PARAMS))
         return
+    if args.check:
+        with open(args.check, encoding="utf-8") as f:
+            wanted = json.load(f)
+        data = os.path.join(ROOT, "data")
+        wrong = {n: (read_value(data, n), v) for n, v in wanted.items() if read_value(data, n) != v}
+        for n, (have, want) in wrong.items():
+            print("%-24s data has %s, wanted %s" % (n, have, want))
+        sys.exit(1 if wrong else 0)
     if not (args.work and args.log and args.best):
         p.error("--work, --log and --best are needed")
     names = args.params.split(",") if args.params else list(PARAMS)
@@ -160,12 +258,32 @@ def main():
         write_values(content, values)
         t0 = time.time()
         j, info = score(args, content)
-        line = {"trial": label, "score": round(j, 4), "seconds": round(time.time() - t0), **info}
+        line = {"trial": label, "score": round(j, 4), "seconds": round(time.time() - t0), "values": values, **info}
         log.write(json.dumps(line) + "\n")
         log.flush()
-        print(json.dumps(line), file=sys.stderr)
+        print(json.dumps({k: v for k, v in line.items() if k not in ("table", "team_counts", "values")}), file=sys.stderr)
         return j
 
+    if args.fit:
+        values, pred, sc, n = fit(args.log, names, best, args.reach, args.losses)
+        print("fitted on %d trials; predicted score %.3f" % (n, sc))
+        for k in sorted(pred):
+            print("  %-28s %.3f" % (k, pred[k]))
+        changed = {k: v for k, v in values.items() if v != best[k]}
+        print(json.dumps(changed, indent=1))
+        with open(args.best, "w", encoding="utf-8") as f:
+            json.dump(values, f, indent=1)
+        return
+    if args.design:
+        import random
+        rng = random.Random(7)
+        start = dict(best)
+        trial(start, "start")
+        for t in range(1, args.design):
+            values = {n: round(start[n] + rng.choice((-1, 1)) * PARAMS[n][3], 3) for n in names}
+            values = {n: min(max(v, PARAMS[n][4]), PARAMS[n][5]) for n, v in values.items()}
+            trial(values, "design %d" % t)
+        return
     best_j = trial(best, "start")
     for sweep in range(args.sweeps):
         for name in names:
