@@ -176,34 +176,44 @@ def solve(a, b):
     return [atb[i] / ata[i][i] if ata[i][i] else 0 for i in range(m)]
 
 
-def predicted_score(pred, losses_allowed):
+def predicted_score(pred, losses_allowed, loss_weight=0.05):
     j = 0.0
     for name, v in pred.items():
         if name.startswith("pair:"):
             j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.1) ** 2
         elif name.startswith("team:"):
             j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.12) ** 2
-    return j + 20 * max(0.0, pred["undecided"] - 0.04) + 0.05 * max(0.0, pred["losses"] - losses_allowed)
+    return j + 20 * max(0.0, pred["undecided"] - 0.04) + loss_weight * max(0.0, pred["losses"] - losses_allowed)
 
 
-def fit(log_path, names, start, reach, losses_allowed):
+def fit(log_path, names, start, reach, losses_allowed, loss_weight):
     lines = [json.loads(l) for l in open(log_path, encoding="utf-8") if '"table"' in l]
     rows = [[1.0] + [(ln["values"][n] - start[n]) / PARAMS[n][3] for n in names] for ln in lines]
     ys = [responses(ln) for ln in lines]
-    model = {key: solve(rows, [y[key] for y in ys]) for key in ys[0]}
+    model = {}
+    for key in ys[0]:
+        y = [r[key] for r in ys]
+        c = solve(rows, y)
+        # A step's effect is known to within the residual noise over the trials: effects below
+        # that are shrunk to nothing, so the proposal follows what the trials show and not noise.
+        resid = [yi - sum(ci * xi for ci, xi in zip(c, row)) for yi, row in zip(y, rows)]
+        dof = max(1, len(rows) - len(c))
+        se = (sum(r * r for r in resid) / dof) ** 0.5 / max(1, len(rows)) ** 0.5
+        model[key] = [c[0]] + [(1 if b > 0 else -1) * max(0.0, abs(b) - se) for b in c[1:]]
 
     def predict(x):
         return {key: c[0] + sum(ci * xi for ci, xi in zip(c[1:], x)) for key, c in model.items()}
 
     x = [0] * len(names)
-    best = predicted_score(predict(x), losses_allowed)
+    best = predicted_score(predict(x), losses_allowed, loss_weight)
+    print("predicted score at the start: %.3f" % best)
     improved = True
     while improved:
         improved = False
         for i in range(len(names)):
             for v in range(-reach, reach + 1):
                 trial = x[:i] + [v] + x[i + 1:]
-                sc = predicted_score(predict(trial), losses_allowed)
+                sc = predicted_score(predict(trial), losses_allowed, loss_weight)
                 if sc < best - 1e-9:
                     best, x, improved = sc, trial, True
     pred = predict(x)
@@ -227,6 +237,8 @@ def main():
     p.add_argument("--design", type=int, help="play this many trials of random steps instead of the search")
     p.add_argument("--fit", action="store_true", help="fit the trials in --log and print the predicted best values")
     p.add_argument("--reach", type=int, default=2, help="with --fit: steps the proposal may move a value")
+    p.add_argument("--loss-weight", type=float, default=1.0,
+                   help="with --fit: score of each predicted stage loss beyond --losses")
     p.add_argument("--check", help="JSON of values: list where data/templates differs from them")
     p.add_argument("--log")
     p.add_argument("--best")
@@ -265,8 +277,9 @@ def main():
         return j
 
     if args.fit:
-        values, pred, sc, n = fit(args.log, names, best, args.reach, args.losses)
-        print("fitted on %d trials; predicted score %.3f" % (n, sc))
+        values, pred, sc, n = fit(args.log, names, best, args.reach, args.losses, args.loss_weight)
+        beyond = sum(1 for k, v in pred.items() if k.startswith("pair:") and abs(v - 0.5) > 0.1)
+        print("fitted on %d trials; predicted score %.3f, %d pairings beyond 60 %%" % (n, sc, beyond))
         for k in sorted(pred):
             print("  %-28s %.3f" % (k, pred[k]))
         changed = {k: v for k, v in values.items() if v != best[k]}

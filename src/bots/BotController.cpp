@@ -27,6 +27,11 @@ constexpr int kCaughtDecisions = 6;         // the threat on its heels this many
 constexpr float kFallWhileFleeing = 0.12f;  // or its health fell this much of full since it broke off
 constexpr float kPressClose = 3.0f;         // the close-range skills are used within this
 constexpr float kHealMateRange = 4.5f;      // the Cleric's heal streams reach members this near
+// Against opponent characters the Cleric heals itself this low: the heal is to full, so the later
+// it comes the more it gives back, and one spent early leaves a long stalemate against blows that
+// never outpace it.
+constexpr float kHealAlone = 0.3f;
+constexpr float kHealInFight = 0.42f;
 constexpr float kClaimNear = 3.0f;          // a free tile this near is claimed before a hunt
 // Dashes in a fight only when an attack stays affordable after it.
 constexpr float kDashReserve = Player::kDashCost + Player::kAttackCost;
@@ -401,8 +406,13 @@ void BotController::UpdateMood(Player& me, GameObject* threat, float health) {
 
 // Whether the kind's skill would do its work now.
 bool BotController::SkillNow(Player& me, GameObject* threat, float health) const {
-    if (me.type == Kind::Cleric)  // the heal: for itself or the members its streams reach
-        return health < 0.5f || (threat && health < 0.7f) || HurtMate(me, kHealMateRange);
+    if (me.type == Kind::Cleric) {  // the heal: for itself or the members its streams reach
+        // Against the stage's enemies, whose adds keep coming, it heals early; against opponent
+        // characters late.
+        const bool versus = !me.Opponents().empty();
+        const float alone = versus ? kHealAlone : 0.5f, inFight = versus ? kHealInFight : 0.7f;
+        return health < alone || (threat && health < inFight) || HurtMate(me, kHealMateRange);
+    }
     if (!threat) return !AnyOpponentAlive(me);
     const Vector2 d = (threat->transform().position() - me.transform().position()).xy();
     switch (me.type) {
@@ -575,7 +585,7 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
     else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : ApproachLine(d, towards, foe);
     else if (closeForSkill) c.move = dist < kPressClose * 0.6f ? Strafe(towards) : towards;
-    else if (dist < tooClose) c.move = foe ? AlongTheEdge(me, -towards, d) : -towards;
+    else if (dist < tooClose) c.move = foe ? BackOff(me, -towards, d) : -towards;
     else if (dist > reach * 0.8f) c.move = towards;
     else c.move = saving_ ? Strafe(towards) : Vector2{};  // in range: shoot, or sidestep while charging
     if (foe && me.attacking && AimsBySide(me.type)) c.move = KeepTargetInFront(c.move, d);
@@ -648,6 +658,15 @@ void BotController::Retreat(Player& me, GameObject* threat, bool ready, Choice& 
     if (dist < kThreatNear && me.sp >= Player::kDashCost)
         c.dash = true;  // every kind's dash helps here: a hop or teleport away, a shield, a trap, a heal
     else if (dist <= attackRange && me.sp >= Player::kAttackCost) c.attack = true;  // cornered: hit back
+}
+
+// Away from an opponent, claiming on the way: a tile its side does not hold that lies away from
+// the opponent is taken as it backs off, so keeping its distance does not hand the chaser the
+// tiles that every hit adds.
+Vector2 BotController::BackOff(Player& me, Vector2 away, Vector2 toThreat) {
+    const Vector2 tile = TowardsTile(me);
+    if (tile.x * away.x + tile.y * away.y > 0.3f) away = (tile + away).normalized();
+    return AlongTheEdge(me, away, toThreat);
 }
 
 // Keeps count of the bar's use: after a few basic attacks the bar is saved for the skill.

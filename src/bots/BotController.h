@@ -12,16 +12,17 @@
 //    its side holding more of the tiles in view, a healthy bot goes for an opponent in view;
 //  - fighting: an opponent or enemy within chaseRange (huntRange for the enemies of a stage
 //    played without opponents) while its health is at least engageAbove of full: melee kinds
-//    close in, ranged kinds keep their distance (the BombMan lines up a throw along an axis; the
-//    Weather stands and lets its gust pull a melee opponent under its thunder; the Poet keeps
-//    furthest off; a shot is aimed before the character turns to back away); it
-//    attacks within its kind's reach, dashes to close in with two thirds of the bar, and after a
-//    few basic attacks saves the bar for the skill, used where the kind's skill works: the ring
-//    of notes, the whirlwinds, the aura and the super mode up close, the Knight's rush along a
-//    line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's heal when it
-//    or a member of its side near it is hurt; the Summoner teleports away from a Monk whose aura
-//    ring shows; while the enemies hold more of the tiles in view it claims first, against an
-//    opponent too;
+//    close in, ranged kinds keep their distance, claiming the free tiles on the way as they back
+//    off (the BombMan lines up a throw along an axis; the Weather stands and lets its gust pull
+//    a melee opponent under its thunder; the Poet keeps furthest off; a shot is aimed before the
+//    character turns to back away, and fired at point blank when a melee kind has caught it);
+//    it attacks within its kind's reach, dashes to close in with two thirds of the bar, and
+//    after a few basic attacks saves the bar for the skill, used where the kind's skill works:
+//    the ring of notes, the whirlwinds, the aura and the super mode up close, the Knight's rush
+//    along a line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's
+//    heal when it or a member of its side near it is badly hurt (late, as the heal is to full);
+//    the Summoner teleports away from a Monk whose aura ring shows; while the enemies hold more
+//    of the tiles in view it claims first, against an opponent too;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and turns back once regeneration has brought it to recoverAbove
 //    — the pause in hits that lets health regenerate, as a person would. It does not break off
@@ -119,6 +120,7 @@ private:
     bool TileNear(Player& me, float range) const;
     static bool LooksBig(GameObject& enemy);
     Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
+    Vector2 BackOff(Player& me, Vector2 away, Vector2 toThreat);
 
     StickFinger finger_;
     // The stick found last; looked for again only once it is gone or hidden.

@@ -141,6 +141,13 @@ TEST(BotChoice, ClericHealsAHurtMemberItsStreamsReach) {
     EXPECT_TRUE(b.Choose().skill);
     b.Place(1, {8, 0, 0});
     EXPECT_FALSE(b.Choose().skill) << "too far for the streams";
+
+    // Itself it heals late, the heal being to full: not yet at half health in a fight.
+    BotRoom self({int(Kind::Cleric), int(Kind::Knight)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+    self.Bars(0, 0.5f, 1);
+    EXPECT_FALSE(self.Choose().skill);
+    self.Bars(0, 0.38f, 1);
+    EXPECT_TRUE(self.Choose().skill);
 }
 
 TEST(BotChoice, SpendsEachKindsSkillWhereItWorks) {
