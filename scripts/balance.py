@@ -190,7 +190,7 @@ def print_report(table, lengths, args):
             total += sum(table[i][j])
             undecided += table[i][j][2]
     print()
-    print("Undecided at the cap: %d of %d (%.1f %%)" % (undecided, total, 100 * undecided / max(1, total)))
+    print("Undecided at the cap: %d of %d (%.2f %%)" % (undecided, total, 100 * undecided / max(1, total)))
     if worst[1]:
         print("Most one-sided pairing: %s against %s, %d-%d (%.0f %%)" % (worst[1] + (100 * worst[0],)))
     # Both seats of a pairing together; a pairing is one-sided when either kind wins more than 60 %

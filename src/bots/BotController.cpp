@@ -574,7 +574,10 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     // on an opponent.
     const bool closeForSkill = foe && saving_ && me.sp >= Player::kSkillCost && ClosesForSkill(me.type);
     // A ranged kind keeps a melee opponent further off: it closes as fast as it is backed away from.
-    const float tooClose = foe && !IsRanged(foe->type) ? KiteMelee(me.type) : kTooClose;
+    // The Weather stands its ground only one against one: outnumbered in view, its thunder cannot
+    // hold off several melee opponents, and it backs off as the others do.
+    const float kite = me.type == Kind::Weather && Outnumbered(me) ? kKiteMelee : KiteMelee(me.type);
+    const float tooClose = foe && !IsRanged(foe->type) ? kite : kTooClose;
     if (foe && AuraShowing(*foe) && GivesWayToAura(me.type) && dist < kKiteMelee) {
         // Ten seconds of free blows and hops: it teleports away and comes back once the ring is
         // gone.

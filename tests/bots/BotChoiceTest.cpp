@@ -213,6 +213,12 @@ TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
         EXPECT_EQ(b.Choose().move.x < -0.5f, k.backs) << "kind " << int(k.me);
     }
 
+    // Outnumbered in view, the Weather backs off from melee opponents as the others do.
+    BotRoom two({int(Kind::Weather), int(Kind::Knight), int(Kind::Knight)}, {{0, 0, 0}, {3, 0, 0}, {5, 1, 0}},
+                {0, 1, 1});
+    two.Bars(0, 1, 0.2f);
+    EXPECT_LT(two.Choose().move.x, -0.5f);
+
     // A shot on its way leaves by the facing: backing off, the bot steps aside rather than turn
     // its back on the opponent until the shot is out.
     BotRoom aiming({int(Kind::Mage), int(Kind::Knight)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
