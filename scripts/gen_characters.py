@@ -24,15 +24,15 @@ OUT = os.path.join(ROOT, "data", "templates")
 
 # kind: (type, speed, fullHp, skillDistance, body colour, hair colour, weapon)
 KINDS = {
-    "Knight":    (0, 225, 250, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
+    "Knight":    (0, 225, 270, 6, [0.75, 0.78, 0.85, 1], [0.55, 0.35, 0.2, 1], "sword"),
     "Mage":      (1, 200, 265, 5, [0.35, 0.3, 0.75, 1], [0.9, 0.9, 0.95, 1], "staff"),
-    "Archer":    (2, 215, 250, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
-    "Cleric":    (3, 200, 220, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
+    "Archer":    (2, 230, 300, 5, [0.3, 0.6, 0.3, 1], [0.85, 0.7, 0.3, 1], "bow"),
+    "Cleric":    (3, 200, 230, 5, [0.95, 0.95, 0.9, 1], [0.95, 0.8, 0.4, 1], "mace"),
     "BombMan":   (4, 205, 270, 5, [0.45, 0.4, 0.35, 1], [0.2, 0.2, 0.2, 1], "none"),
     "Poet":      (5, 210, 240, 5, [0.85, 0.45, 0.6, 1], [0.4, 0.25, 0.15, 1], "lute"),
     "Summoner":  (6, 195, 185, 5, [0.5, 0.25, 0.5, 1], [0.15, 0.1, 0.2, 1], "staff"),
     "Weather":   (7, 200, 255, 5, [0.4, 0.7, 0.85, 1], [0.95, 0.95, 1.0, 1], "fan"),
-    "Berserker": (8, 260, 270, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
+    "Berserker": (8, 260, 300, 5, [0.65, 0.25, 0.2, 1], [0.9, 0.45, 0.1, 1], "axe"),
     "Monk":      (9, 205, 165, 5, [0.95, 0.65, 0.2, 1], [0.1, 0.1, 0.1, 1], "none"),
 }
 
@@ -46,7 +46,7 @@ HIT_POWER = {
     "SkillArrow": 5,       # Archer's arrow rain, 12 arrows
     "ClericSlash": 6,      # Cleric
     "BombExplosion": 12,   # BombMan
-    "Note": 7,             # Poet, basic and the ring of 15
+    "Note": 6,             # Poet, basic and the ring of 15
     "SummonerAttack": 4,   # Summoner's "Attack" child
     "Thunder": 4,          # Weather's thunder strike, per target
     "BerserkerAttack": 7,  # Berserker, per member's copy (only the caster's hits)
@@ -58,7 +58,7 @@ HIT_POWER = {
 # powers above (data/README.md, "Balance").
 REACH = {"Slash": 0.56, "Fireball": 0.5, "Note": 0.35, "MonkAttack": 0.55, "ClericSlash": 0.9,
          "BerserkerAttack": 1.26, "BombExplosion": 2.3, "Thunder": 4.0}
-FLIGHT = {"Fireball": 450, "Arrow": 550, "Note": 350}
+FLIGHT = {"Fireball": 450, "Arrow": 550, "Note": 600}
 BASIC_HIT = {"Knight": "Slash", "Mage": "Fireball", "Archer": "Arrow", "Cleric": "ClericSlash",
              "BombMan": "BombExplosion", "Poet": "Note", "Summoner": "SummonerAttack", "Weather": "Thunder",
              "Berserker": "BerserkerAttack", "Monk": "MonkAttack"}

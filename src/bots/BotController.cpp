@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "match/Attack.h"
 #include "match/Ground.h"
 #include "match/Player.h"
 #include "match/PlayerJoystick.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "monsters/Meteo.h"
 #include "platform/input/Input.h"
+#include "platform/network/NetworkIdentity.h"
 #include "platform/render/SpriteRenderer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -32,6 +35,10 @@ constexpr float kHealMateRange = 4.5f;      // the Cleric's heal streams reach m
 // never outpace it.
 constexpr float kHealAlone = 0.3f;
 constexpr float kHealInFight = 0.42f;
+// The Cleric spends its bar on blows down to this share of its health, and keeps it for the heal
+// below: kept from higher up, the bar went into a heal to full so often that fights against
+// opponents ran on to the time limit.
+constexpr float kClericSpendsAbove = 0.5f;
 constexpr float kClaimNear = 3.0f;          // a free tile this near is claimed before a hunt
 // Dashes in a fight only when an attack stays affordable after it.
 constexpr float kDashReserve = Player::kDashCost + Player::kAttackCost;
@@ -76,6 +83,15 @@ bool GivesWayToAura(Kind k) { return k == Kind::Summoner; }
 
 bool IsRanged(Kind k) {
     return k == Kind::Mage || k == Kind::Archer || k == Kind::Poet || k == Kind::Weather || k == Kind::BombMan;
+}
+
+// The side of the character whose client made a network object; -1 when none in the match did.
+int SideOf(const NetworkBehaviour& object, Player& me) {
+    const NetworkIdentity* id = object.identity();
+    if (!id) return -1;
+    for (Player* p : me.Players())
+        if (p->OwnerActor() == id->ownerActor()) return p->team;
+    return -1;
 }
 
 // Kinds whose shot picks its target among the opponents on the side the character faces.
@@ -431,6 +447,41 @@ bool BotController::SkillNow(Player& me, GameObject* threat, float health) const
 }
 
 BotController::Choice BotController::Choose(Player& me) {
+    Choice c = Plan(me);
+    StepAside(me, c);
+    return c;
+}
+
+// A ranged kind stands still to shoot, which is what the opponents' dropped strikes count on: the
+// meteors land where their markers show, about half a second later, and the arrow rain falls from
+// above along the column of the character it picked. Unless it is attacking or using its skill, it
+// steps out of a marker and sideways from beneath falling arrows. Melee kinds keep on at their
+// target: breaking off a chase costs them more than a strike. (The Weather's thunder is not
+// stepped out of: ranged duels against a Weather that never lands it run on to the time limit.)
+void BotController::StepAside(Player& me, Choice& c) const {
+    if (c.attack || c.skill || !IsRanged(me.type)) return;
+    constexpr float kMeteorClear = 2.0f;   // the strike's circle at its marker's size
+    constexpr float kArrowColumn = 1.0f;   // an arrow this near across falls on the character
+    constexpr float kArrowsAbove = 12.0f;  // the rain starts this high above the field
+    const Vector2 pos = me.transform().position().xy();
+    Vector2 away{};
+    for (Meteo* meteor : engine().FindObjectsOfType<Meteo>()) {
+        if (SideOf(*meteor, me) == me.team) continue;
+        const Vector2 d = pos - meteor->transform().position().xy();
+        const float dist = d.magnitude();
+        if (dist < kMeteorClear) away += dist > 0.01f ? d / dist : Vector2{1, 0};
+    }
+    for (GameObject* g : engine().FindGameObjectsWithTag("Attack")) {
+        if (g->name() != "SkillArrow" || !g->activeInHierarchy()) continue;
+        auto* arrow = g->GetComponent<kelvane::Attack>();
+        if (!arrow || arrow->team == me.team) continue;
+        const Vector2 d = pos - g->transform().position().xy();
+        if (std::abs(d.x) < kArrowColumn && d.y < 0 && d.y > -kArrowsAbove) away += Vector2{d.x >= 0 ? 1.0f : -1.0f, 0};
+    }
+    if (away.sqrMagnitude() > 0.0001f) c.move = AlongTheEdge(me, away.normalized(), -away);
+}
+
+BotController::Choice BotController::Plan(Player& me) {
     Choice c;
     const float health = me.hp / std::max(me.fullHp, 1.0f);
     // Alone against the stage it hunts the enemies.
@@ -594,12 +645,17 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     if (foe && me.attacking && AimsBySide(me.type)) c.move = KeepTargetInFront(c.move, d);
 
     const bool free = me.infiniteSp;  // the Monk's aura: attacks and dashes cost nothing
-    // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends while healthy.
-    const bool canSpend =
-        free || !saving_ || me.type == Kind::BombMan || (me.type == Kind::Cleric && me.hp >= me.fullHp * 0.7f);
+    // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends down to
+    // half its health.
+    const bool canSpend = free || !saving_ || me.type == Kind::BombMan ||
+                          (me.type == Kind::Cleric && me.hp >= me.fullHp * kClericSpendsAbove);
     // A raised shield (the Cleric's dash, drawn on the character) swallows hits: the bar is kept
     // for when it drops.
     const bool shielded = foe && foe->shield;
+    // A ranged kind has no use for the wait at range: it takes the free tiles near it meanwhile,
+    // and every one adds to its hits once the shield drops.
+    if (shielded && ranged && TileNear(me, kClaimNear))
+        if (const Vector2 tile = TowardsTile(me); tile != Vector2{}) c.move = tile;
     c.attack = ready && canSpend && inReach && !shielded && me.sp >= Player::kAttackCost;
     // The blow or shot leaves the way the character faces: turn to the target with it.
     if (c.attack && me.type != Kind::BombMan) c.move = towards;

@@ -22,7 +22,9 @@
 //    along a line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's
 //    heal when it or a member of its side near it is badly hurt (late, as the heal is to full);
 //    the Summoner teleports away from a Monk whose aura ring shows; while the enemies hold more
-//    of the tiles in view it claims first, against an opponent too;
+//    of the tiles in view it claims first, against an opponent too; a ranged kind whose target
+//    raises a shield claims the free tiles near it until the shield drops, and one standing to
+//    shoot steps out from under an opponent's meteor markers and from beneath its falling arrows;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and turns back once regeneration has brought it to recoverAbove
 //    — the pause in hits that lets health regenerate, as a person would. It does not break off
@@ -97,6 +99,8 @@ private:
     Vector2 Strafe(Vector2 towards);
     void UpdateMood(Player& me, GameObject* threat, float health);
     bool SkillNow(Player& me, GameObject* threat, float health) const;
+    Choice Plan(Player& me);
+    void StepAside(Player& me, Choice& c) const;
     bool Aligned(Vector2 d, float along) const;
     GameObject* WantedPickup(Player& me, float health, GameObject* threat) const;
     GameObject* NearestTagged(Player& me, const char* tag, float range) const;

@@ -3,6 +3,8 @@
 // and spending each kind's skill where it works.
 #include "bots/BotController.h"
 #include "match/AbilityTestFixture.h"
+#include "match/Ground.h"
+#include "platform/network/NetworkIdentity.h"
 
 namespace kelvane::testing {
 namespace {
@@ -270,6 +272,59 @@ TEST(BotChoice, FightsEachOpponentAsItsKindAsks) {
         b.Bars(0, 1, 0.5f);
         EXPECT_EQ(b.Choose().attack, opponent == Kind::Knight) << "opponent kind " << int(opponent);
     }
+}
+
+// Network objects made by client `owner`, as client 0 sees them.
+GameObject* Make(BotRoom& b, int owner, const char* templateName, Vector3 at) {
+    uint32_t view = 0;
+    b.r.On(owner, [&] { view = b.r.c.cluster.net(owner).Instantiate(templateName, at, {})->GetComponent<NetworkIdentity>()->viewId(); });
+    GameObject* seen = nullptr;
+    EXPECT_TRUE(b.r.c.cluster.StepUntil([&] { return (seen = b.r.c.cluster.net(0).FindByViewId(view)) != nullptr; }));
+    return seen;
+}
+
+// What an opponent drops from above lands where it was aimed: a ranged kind standing to shoot
+// steps out of it (a melee kind keeps on at its target), and a shield up in front of it sends a
+// ranged kind to the free tiles near it rather than wait.
+TEST(BotChoice, RangedKindsStepAsideFromStrikesAndClaimWhileAShieldIsUp) {
+    struct Case {
+        Kind me;
+        int maker;  // the client that made the marker: 1 the opponent's, 0 its own
+        bool steps;
+    } cases[] = {{Kind::Mage, 1, true}, {Kind::Mage, 0, false}, {Kind::Knight, 1, false}};
+    for (const Case& k : cases) {
+        BotRoom b({int(k.me), int(Kind::Archer)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);  // too little for a shot: only the footwork shows
+        for (int i = 0; i < 2; ++i)
+            b.r.engine(i).templates().Add("MeteoTarget", {{"name", "MeteoTarget"}, {"components", {{{"type", "Meteo"}}}}});
+        Make(b, k.maker, "MeteoTarget", {0.6f, 0.3f, 0});
+        const Vector2 move = b.Choose().move;
+        EXPECT_EQ(move.x < -0.5f, k.steps) << "kind " << int(k.me) << ", marker of client " << k.maker;
+    }
+
+    // The arrow rain falls along the character's column: it steps sideways out of it.
+    BotRoom rain({int(Kind::Poet), int(Kind::Archer)}, {{0, 0, 0}, {4, 2, 0}}, {0, 1});
+    rain.Bars(0, 1, 0.2f);
+    for (int i = 0; i < 2; ++i)
+        rain.r.engine(i).templates().Add("SkillArrow", {{"name", "SkillArrow"},
+                                                         {"tag", "Attack"},
+                                                         {"components", {{{"type", "Attack"}, {"power", 5}}}}});
+    Make(rain, 1, "SkillArrow", {0.4f, 8, 0});
+    const Vector2 aside = rain.Choose().move;
+    EXPECT_LT(aside.x, -0.9f);
+    EXPECT_LT(std::abs(aside.y), 0.1f);
+
+    // A shield up: the Mage takes the free tile beside it instead of waiting at range.
+    BotRoom shield({int(Kind::Mage), int(Kind::Cleric)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+    shield.Bars(0, 1, 0.5f);
+    GameObject* tile = shield.Put("Ground", {0, -1.5f, 0});
+    shield.r.On(0, [&] { tile->AddComponent<Ground>()->team = Ground::kBlueTeam; });
+    const BotController::Choice open = shield.Choose();
+    EXPECT_TRUE(open.attack);
+    shield.seen(1)->shield = true;
+    const BotController::Choice shut = shield.Choose();
+    EXPECT_FALSE(shut.attack);
+    EXPECT_TRUE(Towards(shut.move, {0, -1})) << "to the free tile";
 }
 
 }  // namespace
