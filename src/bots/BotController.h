@@ -20,7 +20,8 @@
 //    after a few basic attacks saves the bar for the skill, used where the kind's skill works:
 //    the ring of notes, the whirlwinds, the aura and the super mode up close, the Knight's rush
 //    along a line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's
-//    heal when it or a member of its side near it is badly hurt (late, as the heal is to full);
+//    heal when it or a member of its side near it is badly hurt (late, as the heal is to full; it
+//    spends its bar on blows down to half its health);
 //    the Summoner teleports away from a Monk whose aura ring shows; while the enemies hold more
 //    of the tiles in view it claims first, against an opponent too; a ranged kind whose target
 //    raises a shield claims the free tiles near it until the shield drops, and one standing to
