@@ -8,7 +8,9 @@ kelvane-sim --content-dir on that copy, and scores
     side's share from even, plus the squares of what lies beyond 60 % counted ten times over;
   - three against three (--team-seeds seeds): each kind's squared distance from even, and ten
     times what lies beyond 62 %;
-  - the share of one-against-one matches undecided beyond 4 %;
+  - the share of one-against-one matches undecided beyond --undecided-limit (4 %), weighed by
+    --undecided-weight (20; the undecided share must stay under 5 %, and a weight of a few hundred
+    makes a trial that passes it lose to any trial that does not);
   - the one-player stage runs (seeds 1-10, all thirteen stages): every loss beyond --losses.
 
 Two ways to search:
@@ -134,7 +136,7 @@ def score(args, content):
             team[k] = round(100 * s, 1)
             team_cost += (s - 0.5) ** 2 + 10 * max(0.0, abs(s - 0.5) - 0.12) ** 2
     losses = stage_losses(args.sim, content, args.jobs)
-    j = (pair_cost + 10 * beyond + team_cost + 20 * max(0.0, undecided - 0.04)
+    j = (pair_cost + 10 * beyond + team_cost + args.undecided_weight * max(0.0, undecided - args.undecided_limit)
          + 0.05 * max(0, losses - args.losses))
     return j, {"one_sided": one_sided, "undecided": round(100 * undecided, 1), "team": team, "losses": losses,
                "table": table, "team_counts": {k: [wins[k], played[k]] for k in KINDS}}
@@ -176,17 +178,18 @@ def solve(a, b):
     return [atb[i] / ata[i][i] if ata[i][i] else 0 for i in range(m)]
 
 
-def predicted_score(pred, losses_allowed, loss_weight=0.05):
+def predicted_score(pred, losses_allowed, loss_weight=0.05, undecided_limit=0.04, undecided_weight=20.0):
     j = 0.0
     for name, v in pred.items():
         if name.startswith("pair:"):
             j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.1) ** 2
         elif name.startswith("team:"):
             j += (v - 0.5) ** 2 + 10 * max(0.0, abs(v - 0.5) - 0.12) ** 2
-    return j + 20 * max(0.0, pred["undecided"] - 0.04) + loss_weight * max(0.0, pred["losses"] - losses_allowed)
+    return (j + undecided_weight * max(0.0, pred["undecided"] - undecided_limit)
+            + loss_weight * max(0.0, pred["losses"] - losses_allowed))
 
 
-def fit(log_path, names, start, reach, losses_allowed, loss_weight):
+def fit(log_path, names, start, reach, losses_allowed, loss_weight, undecided_limit, undecided_weight):
     lines = [json.loads(l) for l in open(log_path, encoding="utf-8") if '"table"' in l]
     rows = [[1.0] + [(ln["values"][n] - start[n]) / PARAMS[n][3] for n in names] for ln in lines]
     ys = [responses(ln) for ln in lines]
@@ -205,7 +208,10 @@ def fit(log_path, names, start, reach, losses_allowed, loss_weight):
         return {key: c[0] + sum(ci * xi for ci, xi in zip(c[1:], x)) for key, c in model.items()}
 
     x = [0] * len(names)
-    best = predicted_score(predict(x), losses_allowed, loss_weight)
+    def cost(x):
+        return predicted_score(predict(x), losses_allowed, loss_weight, undecided_limit, undecided_weight)
+
+    best = cost(x)
     print("predicted score at the start: %.3f" % best)
     improved = True
     while improved:
@@ -213,7 +219,7 @@ def fit(log_path, names, start, reach, losses_allowed, loss_weight):
         for i in range(len(names)):
             for v in range(-reach, reach + 1):
                 trial = x[:i] + [v] + x[i + 1:]
-                sc = predicted_score(predict(trial), losses_allowed, loss_weight)
+                sc = cost(trial)
                 if sc < best - 1e-9:
                     best, x, improved = sc, trial, True
     pred = predict(x)
@@ -239,6 +245,10 @@ def main():
     p.add_argument("--reach", type=int, default=2, help="with --fit: steps the proposal may move a value")
     p.add_argument("--loss-weight", type=float, default=1.0,
                    help="with --fit: score of each predicted stage loss beyond --losses")
+    p.add_argument("--undecided-limit", type=float, default=0.04,
+                   help="undecided share (a fraction) beyond which a trial pays")
+    p.add_argument("--undecided-weight", type=float, default=20.0,
+                   help="what each unit of undecided share beyond the limit costs")
     p.add_argument("--check", help="JSON of values: list where data/templates differs from them")
     p.add_argument("--log")
     p.add_argument("--best")
@@ -277,7 +287,8 @@ def main():
         return j
 
     if args.fit:
-        values, pred, sc, n = fit(args.log, names, best, args.reach, args.losses, args.loss_weight)
+        values, pred, sc, n = fit(args.log, names, best, args.reach, args.losses, args.loss_weight,
+                                  args.undecided_limit, args.undecided_weight)
         beyond = sum(1 for k, v in pred.items() if k.startswith("pair:") and abs(v - 0.5) > 0.1)
         print("fitted on %d trials; predicted score %.3f, %d pairings beyond 60 %%" % (n, sc, beyond))
         for k in sorted(pred):
