@@ -8,6 +8,7 @@
 #include "match/PlayerJoystick.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Reflect.h"
+#include "match/Thunder.h"
 #include "monsters/Meteo.h"
 #include "platform/input/Input.h"
 #include "platform/network/NetworkIdentity.h"
@@ -402,17 +403,17 @@ bool BotController::Aligned(Vector2 d, float along) const { return std::min(std:
 void BotController::UpdateMood(Player& me, GameObject* threat, float health) {
     const bool upperHand = threat && Pressing(*threat, me);
     const float dist = threat ? (threat->transform().position() - me.transform().position()).xy().magnitude() : 1e9f;
-    if (standing_ && (!threat || dist > chaseRange || health >= recoverAbove)) standing_ = false;
+    if (standing_ && (!threat || dist > chaseRange || health >= RecoverAbove())) standing_ = false;
     if (retreating_) {
         caught_ = dist < kThreatNear ? caught_ + 1 : 0;
         const bool flightFailed = threat && threat->GetComponent<Player>() &&
                                   (caught_ >= kCaughtDecisions || health < fledAt_ - kFallWhileFleeing);
         if (flightFailed) standing_ = true;
-        if (health >= recoverAbove || upperHand || flightFailed) retreating_ = false;
+        if (health >= RecoverAbove() || upperHand || flightFailed) retreating_ = false;
         return;
     }
     // Outnumbered in view, it breaks off sooner.
-    const float breakOff = retreatBelow + (Outnumbered(me) ? 0.2f : 0.0f);
+    const float breakOff = RetreatBelow() + (Outnumbered(me) ? 0.2f : 0.0f);
     if (!standing_ && !upperHand && health < breakOff) {
         retreating_ = true;
         caught_ = 0;
@@ -447,9 +448,31 @@ bool BotController::SkillNow(Player& me, GameObject* threat, float health) const
 }
 
 BotController::Choice BotController::Choose(Player& me) {
+    FaceOpponent(me);
     Choice c = Plan(me);
     StepAside(me, c);
     return c;
+}
+
+// The matchup it plays: against the nearest opponent character in view, else the one it saw last
+// while that one lives (it still knows whom it plays against); its usual play before any.
+void BotController::FaceOpponent(Player& me) {
+    const Vector3 pos = me.transform().position();
+    Player* faced = nullptr;
+    float best = 0;
+    for (Player* p : me.Opponents()) {
+        if (!p->isAlive) continue;
+        const bool seen = InView(pos, p->transform().position());
+        if (!seen && p->gameObject().id() != faced_) continue;
+        // One in view goes before the one remembered.
+        const float d = (p->transform().position() - pos).sqrMagnitude() + (seen ? 0.0f : 1e6f);
+        if (!faced || d < best) {
+            faced = p;
+            best = d;
+        }
+    }
+    faced_ = faced ? faced->gameObject().id() : 0;
+    tactics_ = faced ? TacticsAgainst(me.type, faced->type) : Tactics{};
 }
 
 // A ranged kind stands still to shoot, which is what the opponents' dropped strikes count on: the
@@ -471,6 +494,13 @@ void BotController::StepAside(Player& me, Choice& c) const {
         const float dist = d.magnitude();
         if (dist < kMeteorClear) away += dist > 0.01f ? d / dist : Vector2{1, 0};
     }
+    if (tactics_.thunderClear > 0)
+        for (Thunder* thunder : engine().FindObjectsOfType<Thunder>()) {
+            if (SideOf(*thunder, me) == me.team) continue;
+            const Vector2 d = pos - thunder->transform().position().xy();
+            const float dist = d.magnitude();
+            if (dist < tactics_.thunderClear) away += dist > 0.01f ? d / dist : Vector2{1, 0};
+        }
     for (GameObject* g : engine().FindGameObjectsWithTag("Attack")) {
         if (g->name() != "SkillArrow" || !g->activeInHierarchy()) continue;
         auto* arrow = g->GetComponent<kelvane::Attack>();
@@ -528,10 +558,10 @@ BotController::Choice BotController::Plan(Player& me) {
     // (against an opponent too: on a small field the enemies can hold so many that neither
     // side's blows outpace regeneration): while the screen shows the enemies holding more, it
     // claims rather than walks up to a threat that is not yet upon it.
-    const bool reclaim = threat && EnemyHoldsMore(me) &&
-                         (threat->transform().position() - me.transform().position()).xy().sqrMagnitude() >
-                             attackRange * attackRange * 2.25f;
     const float threatD = threat ? (threat->transform().position() - me.transform().position()).xy().magnitude() : 1e9f;
+    // (A matchup may ask it to claim first whoever holds more, until the opponent comes near.)
+    const bool reclaim = threat && (tactics_.claimUntil >= 0 ? threatD > tactics_.claimUntil
+                                                             : EnemyHoldsMore(me) && threatD > attackRange * 1.5f);
     if (reclaim && tile != Vector2{}) c.move = tile;
     else if (engaged && (!threat || threat == engaged || threatD > attackRange))
         Fight(me, *engaged, ready, c);  // a fight once begun is followed, also when the opponent turns away
@@ -628,7 +658,9 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     // The Weather stands its ground only one against one: outnumbered in view, its thunder cannot
     // hold off several melee opponents, and it backs off as the others do.
     const float kite = me.type == Kind::Weather && Outnumbered(me) ? kKiteMelee : KiteMelee(me.type);
-    const float tooClose = foe && !IsRanged(foe->type) ? kite : kTooClose;
+    const float tooClose = tactics_.keepOff >= 0              ? tactics_.keepOff
+                           : foe && !IsRanged(foe->type) ? kite
+                                                         : kTooClose;
     if (foe && AuraShowing(*foe) && GivesWayToAura(me.type) && dist < kKiteMelee) {
         // Ten seconds of free blows and hops: it teleports away and comes back once the ring is
         // gone.
@@ -648,7 +680,8 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     // The BombMan keeps no bar for its skill (the fog does not fight); the Cleric spends down to
     // half its health.
     const bool canSpend = free || !saving_ || me.type == Kind::BombMan ||
-                          (me.type == Kind::Cleric && me.hp >= me.fullHp * kClericSpendsAbove);
+                          (me.type == Kind::Cleric &&
+                           me.hp >= me.fullHp * (tactics_.spendAbove >= 0 ? tactics_.spendAbove : kClericSpendsAbove));
     // A raised shield (the Cleric's dash, drawn on the character) swallows hits: the bar is kept
     // for when it drops.
     const bool shielded = foe && foe->shield;
@@ -660,7 +693,7 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
     // The blow or shot leaves the way the character faces: turn to the target with it.
     if (c.attack && me.type != Kind::BombMan) c.move = towards;
     if (c.attack || !ready || !canSpend || me.sp < kDashReserve) return;
-    if (engine().random().Value() >= dashChance) return;
+    if (engine().random().Value() >= DashChance()) return;
     switch (me.type) {
         case Kind::Knight:
         case Kind::Berserker:

@@ -26,6 +26,9 @@
 //    of the tiles in view it claims first, against an opponent too; a ranged kind whose target
 //    raises a shield claims the free tiles near it until the shield drops, and one standing to
 //    shoot steps out from under an opponent's meteor markers and from beneath its falling arrows;
+//    against some kinds it plays as that matchup asks (Matchups.h): it claims first until the
+//    opponent comes near, breaks off sooner or later, dashes less, stands nearer, or steps out
+//    of the thunder's markers;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and turns back once regeneration has brought it to recoverAbove
 //    — the pause in hits that lets health regenerate, as a person would. It does not break off
@@ -36,6 +39,7 @@
 //
 // Needs a PlayerJoystick and the buttons laid out on the HUD (screen rectangles); without them it
 // does nothing. The character counts the presses it accepted (Player::dashes, Player::skills).
+#include "bots/Matchups.h"
 #include "bots/StickFinger.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
@@ -126,6 +130,10 @@ private:
     static bool LooksBig(GameObject& enemy);
     Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
     Vector2 BackOff(Player& me, Vector2 away, Vector2 toThreat);
+    void FaceOpponent(Player& me);
+    float RetreatBelow() const { return tactics_.retreatBelow >= 0 ? tactics_.retreatBelow : retreatBelow; }
+    float RecoverAbove() const { return tactics_.recoverAbove >= 0 ? tactics_.recoverAbove : recoverAbove; }
+    float DashChance() const { return tactics_.dashChance >= 0 ? tactics_.dashChance : dashChance; }
 
     StickFinger finger_;
     // The stick found last; looked for again only once it is gone or hidden.
@@ -137,6 +145,8 @@ private:
     float fledAt_ = 0;       // its health when it broke off
     bool saving_ = false;    // keeping the bar for the skill
     int attacksLeft_ = -1;   // basic attacks before it saves for the skill (-1: not drawn yet)
+    ObjectId faced_ = 0;  // the opponent character whose matchup it plays
+    Tactics tactics_{};
     Vector2 wander_{};
     double wanderUntil_ = 0;
 };

@@ -314,8 +314,9 @@ TEST(BotChoice, RangedKindsStepAsideFromStrikesAndClaimWhileAShieldIsUp) {
     EXPECT_LT(aside.x, -0.9f);
     EXPECT_LT(std::abs(aside.y), 0.1f);
 
-    // A shield up: the Mage takes the free tile beside it instead of waiting at range.
-    BotRoom shield({int(Kind::Mage), int(Kind::Cleric)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+    // A shield up: the Mage takes the free tile beside it instead of waiting at range (the
+    // Cleric this near: farther off, the Mage claims first anyway).
+    BotRoom shield({int(Kind::Mage), int(Kind::Cleric)}, {{0, 0, 0}, {2.4f, 0, 0}}, {0, 1});
     shield.Bars(0, 1, 0.5f);
     GameObject* tile = shield.Put("Ground", {0, -1.5f, 0});
     shield.r.On(0, [&] { tile->AddComponent<Ground>()->team = Ground::kBlueTeam; });
@@ -325,6 +326,38 @@ TEST(BotChoice, RangedKindsStepAsideFromStrikesAndClaimWhileAShieldIsUp) {
     const BotController::Choice shut = shield.Choose();
     EXPECT_FALSE(shut.attack);
     EXPECT_TRUE(Towards(shut.move, {0, -1})) << "to the free tile";
+}
+
+// A matchup changes the play only against its kind: the Mage claims the free tile first while a
+// Cleric is still off (a Knight there it fights), the Knight breaks off sooner against a Cleric,
+// and the BombMan steps out of a Weather's thunder marker where a Mage stands to shoot.
+TEST(BotChoice, PlaysEachMatchupItKnows) {
+    for (Kind opponent : {Kind::Cleric, Kind::Knight}) {
+        BotRoom b({int(Kind::Mage), int(opponent)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.5f);
+        GameObject* tile = b.Put("Ground", {0, -1.5f, 0});
+        b.r.On(0, [&] { tile->AddComponent<Ground>()->team = Ground::kBlueTeam; });
+        const BotController::Choice c = b.Choose();
+        EXPECT_EQ(Towards(c.move, {0, -1}), opponent == Kind::Cleric) << "opponent kind " << int(opponent);
+        EXPECT_EQ(c.attack, opponent == Kind::Knight) << "opponent kind " << int(opponent);
+    }
+
+    for (Kind opponent : {Kind::Cleric, Kind::Mage}) {
+        BotRoom b({int(Kind::Knight), int(opponent)}, {{0, 0, 0}, {3, 0, 0}}, {0, 1});
+        b.Bars(0, 0.85f, 0.2f);
+        b.Bars(1, 0.85f, 0.2f);
+        b.Choose();
+        EXPECT_EQ(b.bot->retreating(), opponent == Kind::Cleric) << "opponent kind " << int(opponent);
+    }
+
+    for (Kind me : {Kind::BombMan, Kind::Mage}) {
+        BotRoom b({int(me), int(Kind::Weather)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);  // too little for a throw or a shot: only the footwork shows
+        for (int i = 0; i < 2; ++i)
+            b.r.engine(i).templates().Add("ThunderTarget", {{"name", "ThunderTarget"}, {"components", {{{"type", "Thunder"}}}}});
+        Make(b, 1, "ThunderTarget", {0.6f, 0.3f, 0});
+        EXPECT_EQ(b.Choose().move.x < -0.5f, me == Kind::BombMan) << "kind " << int(me);
+    }
 }
 
 }  // namespace
