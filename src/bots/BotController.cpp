@@ -454,25 +454,14 @@ BotController::Choice BotController::Choose(Player& me) {
     return c;
 }
 
-// The matchup it plays: against the nearest opponent character in view, else the one it saw last
-// while that one lives (it still knows whom it plays against); its usual play before any.
+// The matchup it plays, one against one: that of the opponent once it has seen it (from then on it
+// knows whom it plays against). Against several opponents it plays as usual: the matchups were
+// measured one against one, and three against three the usual play keeps every kind's share even.
 void BotController::FaceOpponent(Player& me) {
-    const Vector3 pos = me.transform().position();
-    Player* faced = nullptr;
-    float best = 0;
-    for (Player* p : me.Opponents()) {
-        if (!p->isAlive) continue;
-        const bool seen = InView(pos, p->transform().position());
-        if (!seen && p->gameObject().id() != faced_) continue;
-        // One in view goes before the one remembered.
-        const float d = (p->transform().position() - pos).sqrMagnitude() + (seen ? 0.0f : 1e6f);
-        if (!faced || d < best) {
-            faced = p;
-            best = d;
-        }
-    }
-    faced_ = faced ? faced->gameObject().id() : 0;
-    tactics_ = faced ? TacticsAgainst(me.type, faced->type) : Tactics{};
+    const std::vector<Player*> opponents = me.Opponents();
+    Player* foe = opponents.size() == 1 && opponents[0]->isAlive ? opponents[0] : nullptr;
+    if (foe && InView(me.transform().position(), foe->transform().position())) faced_ = foe->gameObject().id();
+    tactics_ = foe && faced_ == foe->gameObject().id() ? TacticsAgainst(me.type, foe->type) : Tactics{};
 }
 
 // A ranged kind stands still to shoot, which is what the opponents' dropped strikes count on: the

@@ -26,9 +26,9 @@
 //    of the tiles in view it claims first, against an opponent too; a ranged kind whose target
 //    raises a shield claims the free tiles near it until the shield drops, and one standing to
 //    shoot steps out from under an opponent's meteor markers and from beneath its falling arrows;
-//    against some kinds it plays as that matchup asks (Matchups.h): it claims first until the
-//    opponent comes near, breaks off sooner or later, dashes less, stands nearer, or steps out
-//    of the thunder's markers;
+//    one against one, against some kinds it plays as that matchup asks (Matchups.h): it claims
+//    first until the opponent comes near, breaks off sooner or later, dashes less, stands
+//    nearer, or steps out of the thunder's markers;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and turns back once regeneration has brought it to recoverAbove
 //    — the pause in hits that lets health regenerate, as a person would. It does not break off
@@ -145,7 +145,7 @@ private:
     float fledAt_ = 0;       // its health when it broke off
     bool saving_ = false;    // keeping the bar for the skill
     int attacksLeft_ = -1;   // basic attacks before it saves for the skill (-1: not drawn yet)
-    ObjectId faced_ = 0;  // the opponent character whose matchup it plays
+    ObjectId faced_ = 0;  // the lone opponent, once seen: its matchup is played
     Tactics tactics_{};
     Vector2 wander_{};
     double wanderUntil_ = 0;
