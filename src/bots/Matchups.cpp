@@ -23,9 +23,10 @@ constexpr Matchup kMatchups[] = {
     {Kind::Berserker, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.3f}},
     {Kind::Monk, Kind::Cleric, {.claimUntil = 4.0f}},
     {Kind::Cleric, Kind::Cleric, {.spendAbove = 0.3f}},
-    // The Cleric against the melee kinds: tiles before the fight, and its shield kept for the
-    // heal's bar against the Berserker and the Monk.
-    {Kind::Cleric, Kind::Knight, {.claimUntil = 2.5f}},
+    // The Cleric against the melee kinds: tiles before the fight; against the faster Knight no
+    // long break-off, which leaves it the field; its shield's bar kept for the heal against the
+    // Berserker and the Monk.
+    {Kind::Cleric, Kind::Knight, {.claimUntil = 2.5f, .recoverAbove = 0.6f}},
     {Kind::Cleric, Kind::Summoner, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
     {Kind::Cleric, Kind::Berserker, {.claimUntil = 2.5f, .dashChance = 0}},
     {Kind::Cleric, Kind::Monk, {.dashChance = 0}},
