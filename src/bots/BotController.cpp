@@ -10,6 +10,7 @@
 #include "platform/core/Reflect.h"
 #include "match/Thunder.h"
 #include "monsters/Meteo.h"
+#include "monsters/Trap.h"
 #include "platform/input/Input.h"
 #include "platform/network/NetworkIdentity.h"
 #include "platform/render/SpriteRenderer.h"
@@ -55,6 +56,22 @@ Vector2 ApproachLine(Vector2 d, Vector2 towards, const Player* foe) {
     // Step across the axis it lies on, keeping the approach.
     const Vector2 across = ax >= ay ? Vector2{0, d.y >= 0 ? -1.0f : 1.0f} : Vector2{d.x >= 0 ? -1.0f : 1.0f, 0};
     return (towards + across * 1.2f).normalized();
+}
+
+// The Cleric's blow lands a step ahead of it along its facing, in a small circle: against a kind
+// that fights up close it stands that step off the target along one axis and strikes only once
+// the target lies inside the blow (swung from anywhere within a melee kind's reach, most of its
+// blows struck the air beside an opponent that came at it diagonally or stood on top of it).
+constexpr float kBlowAhead = 0.8f;    // the step it keeps from the target along the axis
+constexpr float kBlowRoom = 1.0f;     // how far off that spot the target may stand and be struck
+constexpr float kLinesUpWithin = 2.5f;  // nearer than this it lines up; further off it closes in
+
+void LineUpBlow(Vector2 d, Vector2 towards, bool& inReach, Vector2& move) {
+    const Vector2 axis = std::abs(d.x) >= std::abs(d.y) ? Vector2{d.x > 0 ? 1.0f : -1.0f, 0}
+                                                        : Vector2{0, d.y > 0 ? 1.0f : -1.0f};
+    const Vector2 spot = d - axis * kBlowAhead;
+    inReach = spot.magnitude() < kBlowRoom;
+    move = d.magnitude() > kLinesUpWithin ? towards : spot.magnitude() > 0.2f ? spot.normalized() : Vector2{};
 }
 
 // Ranged kinds whose skill strikes only near the caster.
@@ -449,8 +466,10 @@ bool BotController::SkillNow(Player& me, GameObject* threat, float health) const
 
 BotController::Choice BotController::Choose(Player& me) {
     FaceOpponent(me);
+    WatchTraps(me);
     Choice c = Plan(me);
     StepAside(me, c);
+    AvoidTraps(me, c);
     return c;
 }
 
@@ -462,6 +481,50 @@ void BotController::FaceOpponent(Player& me) {
     Player* foe = opponents.size() == 1 && opponents[0]->isAlive ? opponents[0] : nullptr;
     if (foe && InView(me.transform().position(), foe->transform().position())) faced_ = foe->gameObject().id();
     tactics_ = foe && faced_ == foe->gameObject().id() ? TacticsAgainst(me.type, foe->type) : Tactics{};
+}
+
+// Remembers where it saw an opponent's trap laid, for as long as a trap lasts: the trap pops up
+// where the BombMan crouched and fades from sight within a second and a half.
+void BotController::WatchTraps(Player& me) {
+    const double now = engine().time().unscaledTime;
+    std::erase_if(traps_, [now](const SeenTrap& t) { return t.until <= now; });
+    if (tactics_.trapClear <= 0) return;
+    const Vector3 pos = me.transform().position();
+    for (Trap* trap : engine().FindObjectsOfType<Trap>()) {
+        const ObjectId id = trap->gameObject().id();
+        if (SideOf(*trap, me) == me.team || !InView(pos, trap->transform().position())) continue;
+        if (std::any_of(traps_.begin(), traps_.end(), [id](const SeenTrap& t) { return t.id == id; })) continue;
+        const auto* sprite = trap->GetComponent<SpriteRenderer>();
+        if (!sprite || sprite->color.a < 0.05f) continue;  // faded before it came into view: never seen
+        traps_.push_back({id, trap->transform().position().xy(), now + trap->timer});
+    }
+}
+
+// Walks around the spots where it saw traps laid rather than over them: a move that would pass
+// within trapClear of one turns along its edge, and from within that distance it steps out
+// (unless it is striking).
+void BotController::AvoidTraps(Player& me, Choice& c) const {
+    if (tactics_.trapClear <= 0 || traps_.empty() || c.move == Vector2{}) return;
+    constexpr float kLookAhead = 1.5f;  // about two decisions' walk
+    const Vector2 pos = me.transform().position().xy();
+    const Vector2 move = c.move.normalized();
+    for (const SeenTrap& t : traps_) {
+        const Vector2 to = t.at - pos;
+        const float dist = to.magnitude();
+        if (dist < 0.01f) continue;
+        if (dist < tactics_.trapClear) {
+            if (!c.attack) c.move = -to / dist;
+            return;
+        }
+        const float along = to.x * move.x + to.y * move.y;
+        const float across = std::abs(to.x * move.y - to.y * move.x);
+        if (along <= 0 || along > dist + kLookAhead || across >= tactics_.trapClear || dist > tactics_.trapClear + kLookAhead)
+            continue;
+        Vector2 edge = Vector2{-to.y, to.x} / dist;  // along the circle, on the side the move leans to
+        if (edge.x * move.x + edge.y * move.y < 0) edge = -edge;
+        c.move = edge;
+        return;
+    }
 }
 
 // A ranged kind stands still to shoot, which is what the opponents' dropped strikes count on: the
@@ -658,6 +721,7 @@ void BotController::Fight(Player& me, GameObject& target, bool ready, Choice& c)
         return;
     }
     if (me.type == Kind::BombMan) LineUpThrow(d, c, inReach);
+    else if (me.type == Kind::Cleric && foe && !IsRanged(foe->type)) LineUpBlow(d, towards, inReach, c.move);
     else if (!ranged) c.move = dist <= kCloseEnough ? Vector2{} : ApproachLine(d, towards, foe);
     else if (closeForSkill) c.move = dist < kPressClose * 0.6f ? Strafe(towards) : towards;
     else if (dist < tooClose) c.move = foe ? BackOff(me, -towards, d) : -towards;

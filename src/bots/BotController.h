@@ -16,8 +16,10 @@
 //    off (the BombMan lines up a throw along an axis; the Weather stands and lets its gust pull
 //    a melee opponent under its thunder; the Poet keeps furthest off; a shot is aimed before the
 //    character turns to back away, and fired at point blank when a melee kind has caught it);
-//    it attacks within its kind's reach, dashes to close in with two thirds of the bar, and
-//    after a few basic attacks saves the bar for the skill, used where the kind's skill works:
+//    it attacks within its kind's reach (the Cleric, whose blow lands a step ahead, stands that
+//    step off an opponent that fights up close and strikes once it lies inside the blow), dashes
+//    to close in with two thirds of the bar, and after a few basic attacks saves the bar for the
+//    skill, used where the kind's skill works:
 //    the ring of notes, the whirlwinds, the aura and the super mode up close, the Knight's rush
 //    along a line, the meteors, arrows and bat whenever an opponent is in view, the Cleric's
 //    heal when it or a member of its side near it is badly hurt (late, as the heal is to full; it
@@ -28,7 +30,8 @@
 //    shoot steps out from under an opponent's meteor markers and from beneath its falling arrows;
 //    one against one, against some kinds it plays as that matchup asks (Matchups.h): it claims
 //    first until the opponent comes near, breaks off sooner or later, dashes less, stands
-//    nearer, or steps out of the thunder's markers;
+//    nearer, steps out of the thunder's markers, or walks around the spots where it saw the
+//    opponent's traps laid;
 //  - retreating: below retreatBelow of full health it turns away from the nearest threat, dashes
 //    away when one comes close, and turns back once regeneration has brought it to recoverAbove
 //    — the pause in hits that lets health regenerate, as a person would. It does not break off
@@ -43,6 +46,8 @@
 #include "bots/StickFinger.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Math.h"
+
+#include <vector>
 
 namespace kelvane {
 
@@ -131,6 +136,8 @@ private:
     Vector2 AlongTheEdge(Player& me, Vector2 away, Vector2 toThreat) const;
     Vector2 BackOff(Player& me, Vector2 away, Vector2 toThreat);
     void FaceOpponent(Player& me);
+    void WatchTraps(Player& me);
+    void AvoidTraps(Player& me, Choice& c) const;
     float RetreatBelow() const { return tactics_.retreatBelow >= 0 ? tactics_.retreatBelow : retreatBelow; }
     float RecoverAbove() const { return tactics_.recoverAbove >= 0 ? tactics_.recoverAbove : recoverAbove; }
     float DashChance() const { return tactics_.dashChance >= 0 ? tactics_.dashChance : dashChance; }
@@ -147,6 +154,14 @@ private:
     int attacksLeft_ = -1;   // basic attacks before it saves for the skill (-1: not drawn yet)
     ObjectId faced_ = 0;  // the lone opponent, once seen: its matchup is played
     Tactics tactics_{};
+    // The opponents' traps it saw laid: a trap shows for a moment as it pops up and fades out, and
+    // is then unseen for as long as it lasts.
+    struct SeenTrap {
+        ObjectId id;
+        Vector2 at;
+        double until;
+    };
+    std::vector<SeenTrap> traps_;
     Vector2 wander_{};
     double wanderUntil_ = 0;
 };

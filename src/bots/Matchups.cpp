@@ -33,7 +33,9 @@ constexpr Matchup kMatchups[] = {
     // The BombMan's traps and throws.
     {Kind::BombMan, Kind::Knight, {.dashChance = 0.1f}},
     {Kind::BombMan, Kind::Monk, {.dashChance = 0.1f}},
-    {Kind::Knight, Kind::BombMan, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
+    // The trap shows only for a moment as it is laid, then lies unseen for ten seconds: the
+    // Knight, whose chase takes it over them, walks around the spots where it saw one laid.
+    {Kind::Knight, Kind::BombMan, {.claimUntil = 3.0f, .retreatBelow = 0.3f, .trapClear = 1.6f}},
     {Kind::Mage, Kind::BombMan, {.retreatBelow = 0.9f, .recoverAbove = 1.0f}},
     {Kind::Archer, Kind::BombMan, {.keepOff = 2.0f}},
     {Kind::BombMan, Kind::Poet, {.claimUntil = 3.0f}},

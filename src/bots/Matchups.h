@@ -16,6 +16,7 @@ struct Tactics {
     float keepOff = -1;       // a ranged kind backs away from the opponent nearer than this; negative: its usual
     float thunderClear = 0;   // steps out of the opponent's thunder markers within this; 0: stays
     float spendAbove = -1;    // the Cleric spends its bar on blows down to this share of its health
+    float trapClear = 0;      // keeps this far from where it saw the opponent's traps laid; 0: walks on
 };
 
 // The tactics of a `me` character against a `foe` character (its usual play when none are set).

@@ -283,6 +283,27 @@ GameObject* Make(BotRoom& b, int owner, const char* templateName, Vector3 at) {
     return seen;
 }
 
+// The Cleric's blow lands a step ahead of it: against a kind that fights up close it steps in to
+// where the blow reaches before it swings, while a ranged kind is struck from anywhere in reach.
+TEST(BotChoice, ClericSwingsOnlyWhereItsBlowLands) {
+    struct Case {
+        Kind opponent;
+        Vector3 at;
+        bool strikes;
+    } cases[] = {
+        {Kind::Knight, {1.9f, 0, 0}, false},
+        {Kind::Knight, {0.8f, 0.1f, 0}, true},
+        {Kind::Knight, {1.2f, 1.2f, 0}, false},
+        {Kind::Mage, {1.9f, 0, 0}, true},
+    };
+    for (const Case& k : cases) {
+        BotRoom b({int(Kind::Cleric), int(k.opponent)}, {{0, 0, 0}, k.at}, {0, 1});
+        const BotController::Choice c = b.Choose();
+        EXPECT_EQ(c.attack, k.strikes) << "opponent kind " << int(k.opponent) << " at " << k.at.x << "," << k.at.y;
+        if (!k.strikes) EXPECT_GT(c.move.x, 0.3f) << "it steps in";
+    }
+}
+
 // What an opponent drops from above lands where it was aimed: a ranged kind standing to shoot
 // steps out of it (a melee kind keeps on at its target), and a shield up in front of it sends a
 // ranged kind to the free tiles near it rather than wait.
@@ -357,6 +378,24 @@ TEST(BotChoice, PlaysEachMatchupItKnows) {
             b.r.engine(i).templates().Add("ThunderTarget", {{"name", "ThunderTarget"}, {"components", {{{"type", "Thunder"}}}}});
         Make(b, 1, "ThunderTarget", {0.6f, 0.3f, 0});
         EXPECT_EQ(b.Choose().move.x < -0.5f, me == Kind::BombMan) << "kind " << int(me);
+    }
+
+    // A trap shows only as it is laid: the Knight walks around one it saw, and on over one that had
+    // faded from sight before it came into view.
+    for (const float alpha : {1.0f, 0.0f}) {
+        BotRoom b({int(Kind::Knight), int(Kind::BombMan)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+        b.Bars(0, 1, 0.2f);  // too little for a blow or a hop
+        const Vector2 chase = b.Choose().move;
+        ASSERT_GT(chase.x, 0.5f);
+        for (int i = 0; i < 2; ++i)
+            b.r.engine(i).templates().Add(
+                "Trap", {{"name", "Trap"},
+                         {"components", {{{"type", "Trap"}, {"timer", 10.0}},
+                                         {{"type", "SpriteRenderer"}, {"color", {1.0, 1.0, 1.0, alpha}}}}}});
+        const Vector2 ahead = chase * 2.5f;  // on its way, a little beyond the distance it keeps
+        Make(b, 1, "Trap", {ahead.x, ahead.y, 0});
+        const Vector2 move = b.Choose().move;
+        EXPECT_EQ(std::abs(move.x * chase.x + move.y * chase.y) < 0.3f, alpha > 0) << "alpha " << alpha;
     }
 }
 
