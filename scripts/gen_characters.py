@@ -45,7 +45,7 @@ HIT_POWER = {
     "Arrow": 6,            # Archer
     "SkillArrow": 5,       # Archer's arrow rain, 12 arrows
     "ClericSlash": 6,      # Cleric
-    "BombExplosion": 12,   # BombMan
+    "BombExplosion": 13,   # BombMan
     "Note": 6,             # Poet, basic and the ring of 15
     "SummonerAttack": 4,   # Summoner's "Attack" child
     "Thunder": 4,          # Weather's thunder strike, per target
