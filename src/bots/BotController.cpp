@@ -518,8 +518,7 @@ void BotController::AvoidTraps(Player& me, Choice& c) const {
         }
         const float along = to.x * move.x + to.y * move.y;
         const float across = std::abs(to.x * move.y - to.y * move.x);
-        if (along <= 0 || along > dist + kLookAhead || across >= tactics_.trapClear || dist > tactics_.trapClear + kLookAhead)
-            continue;
+        if (along <= 0 || across >= tactics_.trapClear || dist > tactics_.trapClear + kLookAhead) continue;
         Vector2 edge = Vector2{-to.y, to.x} / dist;  // along the circle, on the side the move leans to
         if (edge.x * move.x + edge.y * move.y < 0) edge = -edge;
         c.move = edge;
