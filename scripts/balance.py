@@ -141,15 +141,15 @@ def one_against_one(args, pool, quiet=False):
                 stage = args.stages[(seed - 1 + 3 * a + 7 * b) % len(args.stages)]
                 f = pool.submit(run_match, args.sim, stage, args.seconds, seed, [KINDS[a], KINDS[b]], 2,
                                 getattr(args, "content_dir", None))
-                jobs[f] = (a, b)
+                jobs[f] = (a, b, seed)
     table = [[[0, 0, 0] for _ in KINDS] for _ in KINDS]
     lengths = []
     done = 0
     for f in concurrent.futures.as_completed(jobs):
-        a, b = jobs[f]
+        a, b, seed = jobs[f]
         r = f.result()
         if args.raw:
-            args.raw.write(json.dumps({"kinds": [KINDS[a], KINDS[b]], "stage": r["stage"], "result": r}) + "\n")
+            args.raw.write(json.dumps({"kinds": [KINDS[a], KINDS[b]], "seed": seed, "stage": r["stage"], "result": r}) + "\n")
         first = r["clients"][0]
         win = winner_team(r)
         if win is None:

@@ -19,7 +19,7 @@ constexpr Matchup kMatchups[] = {
     {Kind::Knight, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.9f, .recoverAbove = 1.0f}},
     {Kind::Mage, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.8f, .keepOff = 2.0f}},
     {Kind::Archer, Kind::Cleric, {.claimUntil = 3.0f, .retreatBelow = 0.8f}},
-    {Kind::Summoner, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.9f, .recoverAbove = 1.0f}},
+    {Kind::Summoner, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.9f, .recoverAbove = 0.8f}},
     {Kind::Berserker, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.3f}},
     {Kind::Monk, Kind::Cleric, {.claimUntil = 4.0f}},
     {Kind::Cleric, Kind::Cleric, {.spendAbove = 0.3f}},
@@ -37,11 +37,15 @@ constexpr Matchup kMatchups[] = {
     // Knight, whose chase takes it over them, walks around the spots where it saw one laid.
     {Kind::Knight, Kind::BombMan, {.claimUntil = 3.0f, .retreatBelow = 0.3f, .trapClear = 1.6f}},
     {Kind::Mage, Kind::BombMan, {.retreatBelow = 0.9f, .recoverAbove = 1.0f}},
+    // The Mage outranges its throw, so a BombMan that breaks off is shot down as it goes, and one
+    // that stands is too: hurt, it runs and throws by turns (it comes back below where it breaks
+    // off), as it does against the Weather.
+    {Kind::BombMan, Kind::Mage, {.recoverAbove = 0.3f}},
     {Kind::Archer, Kind::BombMan, {.keepOff = 2.0f}},
     {Kind::BombMan, Kind::Poet, {.claimUntil = 3.0f}},
     // The Weather's thunder lands where its marker shows: the short-ranged kinds, which stand
     // within its reach to throw and sing, step out of it.
-    {Kind::BombMan, Kind::Weather, {.thunderClear = 2.5f}},
+    {Kind::BombMan, Kind::Weather, {.recoverAbove = 0.5f, .thunderClear = 2.5f}},
     {Kind::Weather, Kind::BombMan, {.claimUntil = 3.5f}},
     {Kind::Poet, Kind::Weather, {.retreatBelow = 0.3f, .thunderClear = 2.0f}},
     {Kind::Weather, Kind::Poet, {.keepOff = 2.0f}},
@@ -54,14 +58,16 @@ constexpr Matchup kMatchups[] = {
     {Kind::Knight, Kind::Summoner, {.retreatBelow = 0.8f}},
     {Kind::Knight, Kind::Berserker, {.claimUntil = 3.0f, .retreatBelow = 0.8f}},
     {Kind::Weather, Kind::Monk, {.claimUntil = 2.5f, .retreatBelow = 0.8f}},
+    {Kind::Mage, Kind::Monk, {.claimUntil = 3.0f}},
     // Ranged duels, which both sides' moving and regeneration would otherwise draw out to the
     // time limit: they stay in them longer and claim while apart.
     {Kind::Mage, Kind::Archer, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
     {Kind::Archer, Kind::Mage, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
     {Kind::Mage, Kind::Weather, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
     {Kind::Weather, Kind::Mage, {.claimUntil = 3.0f, .retreatBelow = 0.3f}},
+    {Kind::Archer, Kind::Weather, {.claimUntil = 3.0f}},
     {Kind::Mage, Kind::Poet, {.retreatBelow = 0.3f}},
-    {Kind::Poet, Kind::Mage, {.retreatBelow = 0.3f}},
+    {Kind::Poet, Kind::Mage, {.claimUntil = 3.3f, .retreatBelow = 0.3f}},
     {Kind::Weather, Kind::Weather, {.retreatBelow = 0.3f}},
 };
 }  // namespace

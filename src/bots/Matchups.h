@@ -11,7 +11,10 @@ struct Tactics {
     // only once it comes nearer; negative: it claims first only while the enemy side holds more.
     float claimUntil = -1;
     float retreatBelow = -1;  // breaks off below this share of its health; negative: its usual
-    float recoverAbove = -1;  // and comes back at this share; negative: its usual
+    // And comes back at this share; negative: its usual. Below the break-off share it comes back at
+    // once: between the two it steps back every other decision (claiming on its way, dashing when
+    // the opponent is near) and fights in between, breaking off for good only under this share.
+    float recoverAbove = -1;
     float dashChance = -1;    // chance per decision of its dash in a fight; negative: its usual
     float keepOff = -1;       // a ranged kind backs away from the opponent nearer than this; negative: its usual
     float thunderClear = 0;   // steps out of the opponent's thunder markers within this; 0: stays

@@ -300,7 +300,9 @@ TEST(BotChoice, ClericSwingsOnlyWhereItsBlowLands) {
         BotRoom b({int(Kind::Cleric), int(k.opponent)}, {{0, 0, 0}, k.at}, {0, 1});
         const BotController::Choice c = b.Choose();
         EXPECT_EQ(c.attack, k.strikes) << "opponent kind " << int(k.opponent) << " at " << k.at.x << "," << k.at.y;
-        if (!k.strikes) EXPECT_GT(c.move.x, 0.3f) << "it steps in";
+        if (!k.strikes) {
+            EXPECT_GT(c.move.x, 0.3f) << "it steps in";
+        }
     }
 }
 
@@ -351,7 +353,8 @@ TEST(BotChoice, RangedKindsStepAsideFromStrikesAndClaimWhileAShieldIsUp) {
 
 // A matchup changes the play only against its kind: the Mage claims the free tile first while a
 // Cleric is still off (a Knight there it fights), the Knight breaks off sooner against a Cleric,
-// and the BombMan steps out of a Weather's thunder marker where a Mage stands to shoot.
+// the BombMan runs and throws by turns against a Mage, and it steps out of a Weather's thunder
+// marker where a Mage stands to shoot.
 TEST(BotChoice, PlaysEachMatchupItKnows) {
     for (Kind opponent : {Kind::Cleric, Kind::Knight}) {
         BotRoom b({int(Kind::Mage), int(opponent)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
@@ -369,6 +372,21 @@ TEST(BotChoice, PlaysEachMatchupItKnows) {
         b.Bars(1, 0.85f, 0.2f);
         b.Choose();
         EXPECT_EQ(b.bot->retreating(), opponent == Kind::Cleric) << "opponent kind " << int(opponent);
+    }
+
+    // Coming back below where it breaks off, the BombMan steps back every other decision against
+    // a Mage and fights in between; against a Knight it breaks off until it has recovered.
+    for (Kind opponent : {Kind::Mage, Kind::Knight}) {
+        BotRoom b({int(Kind::BombMan), int(opponent)}, {{0, 0, 0}, {4, 0, 0}}, {0, 1});
+        b.Bars(0, 0.5f, 0.2f);
+        std::vector<bool> retreats;
+        for (int i = 0; i < 4; ++i) {
+            b.Choose();
+            retreats.push_back(b.bot->retreating());
+        }
+        const std::vector<bool> expected = opponent == Kind::Mage ? std::vector<bool>{true, false, true, false}
+                                                                  : std::vector<bool>{true, true, true, true};
+        EXPECT_EQ(retreats, expected) << "opponent kind " << int(opponent);
     }
 
     for (Kind me : {Kind::BombMan, Kind::Mage}) {
