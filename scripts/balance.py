@@ -167,9 +167,13 @@ def print_report(table, lengths, args):
     n = len(KINDS)
     print("Row kind against column kind: wins-losses-undecided (%d seeds, %s s cap, stages %s)"
           % (args.seeds, args.seconds, ",".join(args.stages)))
-    print("%-10s" % "" + "".join("%10s" % k[:9] for k in KINDS))
+    cells = [["-".join(map(str, table[i][j])) for j in range(n)] for i in range(n)]
+    # A column as wide as its widest cell, and a space between: counts of three figures run
+    # together in columns of a fixed width.
+    width = max(10, 1 + max(len(c) for row in cells for c in row))
+    print("%-10s" % "" + "".join("%*s" % (width, k[:9]) for k in KINDS))
     for i in range(n):
-        print("%-10s" % KINDS[i] + "".join("%10s" % "-".join(map(str, table[i][j])) for j in range(n)))
+        print("%-10s" % KINDS[i] + "".join("%*s" % (width, c) for c in cells[i]))
     print()
     total = undecided = 0
     worst = (0, None)
@@ -192,7 +196,7 @@ def print_report(table, lengths, args):
     print()
     print("Undecided at the cap: %d of %d (%.2f %%)" % (undecided, total, 100 * undecided / max(1, total)))
     if worst[1]:
-        print("Most one-sided pairing: %s against %s, %d-%d (%.0f %%)" % (worst[1] + (100 * worst[0],)))
+        print("Most one-sided pairing: %s against %s, %d-%d (%.1f %%)" % (worst[1] + (100 * worst[0],)))
     # Both seats of a pairing together; a pairing is one-sided when either kind wins more than 60 %
     # of its decided matches.
     one_sided = []
@@ -254,7 +258,7 @@ def main():
     p.add_argument("--teams", type=int, choices=[1, 3], help="members a side: 1 (one against one) or 3")
     p.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1), help="matches run at once")
     p.add_argument("--png", help="write the heat map here")
-    p.add_argument("--raw", type=argparse.FileType("w"), help="write every match's result here, one JSON line each")
+    p.add_argument("--raw", type=argparse.FileType("w"), help="write every match's kinds, seed, stage and result here, one JSON line each")
     p.add_argument("--content-dir", help="the game's data folder the simulator loads (default: the build's)")
     p.add_argument("--only", help="one against one: only the pairings of these kinds (comma-separated)")
     args = p.parse_args()

@@ -18,7 +18,7 @@ constexpr Matchup kMatchups[] = {
     // Against the Cleric, whose heal to full outlasts hits that tiles do not raise.
     {Kind::Knight, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.9f, .recoverAbove = 1.0f}},
     {Kind::Mage, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.8f, .keepOff = 2.0f}},
-    {Kind::Archer, Kind::Cleric, {.claimUntil = 3.0f, .retreatBelow = 0.8f}},
+    {Kind::Archer, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.8f}},
     {Kind::Summoner, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.9f, .recoverAbove = 0.8f}},
     {Kind::Berserker, Kind::Cleric, {.claimUntil = 2.5f, .retreatBelow = 0.3f}},
     {Kind::Monk, Kind::Cleric, {.claimUntil = 4.0f}},
@@ -51,7 +51,7 @@ constexpr Matchup kMatchups[] = {
     {Kind::Weather, Kind::Poet, {.keepOff = 2.0f}},
     // The Poet's notes, and the kinds that walk into them.
     {Kind::Knight, Kind::Poet, {.claimUntil = 2.5f, .retreatBelow = 0.3f}},
-    {Kind::Summoner, Kind::Poet, {.claimUntil = 2.5f, .retreatBelow = 0.3f}},
+    {Kind::Summoner, Kind::Poet, {.claimUntil = 2.0f, .retreatBelow = 0.3f}},
     {Kind::Poet, Kind::Archer, {.claimUntil = 3.5f}},
     // Melee against melee, and the Monk's chase.
     {Kind::Summoner, Kind::Knight, {.claimUntil = 3.0f}},
